@@ -1,0 +1,61 @@
+#include "common/utf8.hpp"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vyr {
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+// Length of the valid UTF-8 sequence at `i`, or of its maximal invalid
+// prefix as a negative number.
+std::ptrdiff_t sequence_length(std::string_view bytes, std::size_t i) {
+  const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(bytes[k]); };
+  const std::uint8_t lead = byte(i);
+  if (lead < 0x80) return 1;
+  std::size_t width = 0;
+  std::uint8_t low = 0x80;
+  std::uint8_t high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    width = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    width = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    width = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return -1;
+  }
+  for (std::size_t k = 1; k < width; ++k) {
+    if (i + k >= bytes.size()) return -static_cast<std::ptrdiff_t>(k);
+    const std::uint8_t next = byte(i + k);
+    const bool in_range = k == 1 ? (next >= low && next <= high) : (next >= 0x80 && next <= 0xBF);
+    if (!in_range) return -static_cast<std::ptrdiff_t>(k);
+  }
+  return static_cast<std::ptrdiff_t>(width);
+}
+
+}  // namespace
+
+std::string utf8_lossy(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const std::ptrdiff_t length = sequence_length(bytes, i);
+    if (length > 0) {
+      text.append(bytes.substr(i, static_cast<std::size_t>(length)));
+      i += static_cast<std::size_t>(length);
+    } else {
+      text.append(kReplacement);
+      i += static_cast<std::size_t>(-length);
+    }
+  }
+  return text;
+}
+
+}  // namespace vyr
