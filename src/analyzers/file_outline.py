@@ -1,0 +1,50 @@
+
+"""Outline of a Python file: its top-level classes with their direct methods, and its
+top-level functions, each with the line of its definition."""
+
+import ast
+
+
+class StandaloneFileOutlineAnalyzer:
+    def __init__(self, project_root_str):
+        pass
+
+    def analyze(self, file_path, method_name, class_name=None):
+        classes = []
+        functions = []
+        tree = self._parse_ast(self._read_file(file_path))
+        if tree is None:
+            return {"classes": classes, "functions": functions}
+        for node in ast.iter_child_nodes(tree):
+            if isinstance(node, ast.ClassDef):
+                methods = [
+                    item.name
+                    for item in node.body
+                    if isinstance(item, (ast.FunctionDef, ast.AsyncFunctionDef))
+                ]
+                classes.append({"name": node.name, "line": node.lineno, "methods": methods})
+            elif isinstance(node, (ast.FunctionDef, ast.AsyncFunctionDef)):
+                functions.append({"name": node.name, "line": node.lineno})
+        return {"classes": classes, "functions": functions}
+
+    def _read_file(self, path):
+        try:
+            with open(path) as source_file:
+                return source_file.read()
+        except Exception:
+            return ""
+
+    def _parse_ast(self, source):
+        try:
+            return ast.parse(source)
+        except SyntaxError:
+            return None
+
+
+def run_analysis(root, file_path, method_name, class_name):
+    try:
+        analyzer = StandaloneFileOutlineAnalyzer(root)
+        return analyzer.analyze(file_path, method_name, class_name)
+    except Exception as e:
+        print(f"Error in embedded file outline analyzer: {e}")
+        return {"classes": [], "functions": []}

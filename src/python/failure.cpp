@@ -1,0 +1,98 @@
+#include "python/failure.hpp"
+
+#include "python/text.hpp"
+
+namespace vyr::python {
+
+PythonException PythonException::fetch() {
+  PyObject* type = nullptr;
+  PyObject* value = nullptr;
+  PyObject* traceback = nullptr;
+  PyErr_Fetch(&type, &value, &traceback);
+  PythonException exception;
+  if (type == nullptr) {
+    exception.type_ = Object::borrow(PyExc_SystemError);
+    exception.value_ =
+        Object::steal(PyUnicode_FromString("attempted to fetch exception but none was set"));
+    return exception;
+  }
+  exception.type_ = Object::steal(type);
+  exception.value_ = Object::steal(value);
+  exception.traceback_ = Object::steal(traceback);
+  return exception;
+}
+
+void PythonException::restore() && {
+  PyErr_Restore(type_.release(), value_.release(), traceback_.release());
+}
+
+void PythonException::normalize() {
+  PyObject* type = type_.release();
+  PyObject* value = value_.release();
+  PyObject* traceback = traceback_.release();
+  PyErr_NormalizeException(&type, &value, &traceback);
+  type_ = Object::steal(type);
+  value_ = Object::steal(value);
+  traceback_ = Object::steal(traceback);
+}
+
+Object PythonException::value() {
+  normalize();
+  return value_.new_reference();
+}
+
+bool PythonException::is_instance_of(PyObject* type) {
+  return PyErr_GivenExceptionMatches(type_.get(), type) != 0;
+}
+
+std::string PythonException::shown() {
+  normalize();
+  const std::string type_name = qualname(type_.get());
+  Object text = Object::steal(PyObject_Str(value_.get()));
+  if (!text) {
+    PyErr_Clear();
+    return type_name + ": <exception str() failed>";
+  }
+  return type_name + ": " + lossy_text_of(text.get());
+}
+
+namespace {
+
+PyObject* exception_type(ExceptionClass exception_class) {
+  switch (exception_class) {
+    case ExceptionClass::RuntimeError:
+      return PyExc_RuntimeError;
+    case ExceptionClass::ValueError:
+      return PyExc_ValueError;
+    case ExceptionClass::OSError:
+      return PyExc_OSError;
+    case ExceptionClass::TypeError:
+      return PyExc_TypeError;
+    case ExceptionClass::ImportError:
+      return PyExc_ImportError;
+  }
+  return PyExc_SystemError;
+}
+
+}  // namespace
+
+void Failure::raise() && {
+  if (auto* exception = std::get_if<PythonException>(&failure_)) {
+    std::move(*exception).restore();
+    return;
+  }
+  const auto& error = std::get<ErrorToRaise>(failure_);
+  auto message = to_str(error.message);
+  if (!message) {
+    std::move(message.error()).raise();
+    return;
+  }
+  PyErr_SetObject(exception_type(error.exception_class), message->get());
+}
+
+std::string Failure::shown() {
+  if (auto* exception = std::get_if<PythonException>(&failure_)) return exception->shown();
+  return std::get<ErrorToRaise>(failure_).message;
+}
+
+}  // namespace vyr::python

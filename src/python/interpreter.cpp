@@ -1,0 +1,53 @@
+#include "python/interpreter.hpp"
+
+#include "python/text.hpp"
+
+namespace vyr::python {
+
+PyResult<Object> import_module(const std::string& name) {
+  auto name_object = to_str(name);
+  if (!name_object) return failed(std::move(name_object.error()));
+  Object module = Object::steal(PyImport_Import(name_object->get()));
+  if (!module) return python_failure();
+  return module;
+}
+
+PyResult<Object> get_attribute(const Object& object, const std::string& name) {
+  Object attribute = Object::steal(PyObject_GetAttrString(object.get(), name.c_str()));
+  if (!attribute) return python_failure();
+  return attribute;
+}
+
+PyResult<Object> call(const Object& callable, std::vector<Object> arguments) {
+  Object tuple = Object::steal(PyTuple_New(static_cast<Py_ssize_t>(arguments.size())));
+  if (!tuple) return python_failure();
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    // PyTuple_SetItem takes over the reference.
+    PyTuple_SetItem(tuple.get(), static_cast<Py_ssize_t>(i), arguments[i].release());
+  }
+  Object result = Object::steal(PyObject_CallObject(callable.get(), tuple.get()));
+  if (!result) return python_failure();
+  return result;
+}
+
+PyResult<Object> compile_module_source(const std::string& source, const std::string& file_name) {
+  Object code = Object::steal(Py_CompileString(source.c_str(), file_name.c_str(), Py_file_input));
+  if (!code) return python_failure();
+  return code;
+}
+
+PyResult<Object> execute_as_module(const std::string& module_name, const Object& code,
+                                   const std::string& file_name) {
+  Object module = Object::steal(
+      PyImport_ExecCodeModuleEx(module_name.c_str(), code.get(), file_name.c_str()));
+  if (!module) return python_failure();
+  if (!PyModule_Check(module.get())) {
+    return failed(Failure::type_error("'" + type_qualname(module.get()) +
+                                      "' object cannot be cast as 'module'"));
+  }
+  return module;
+}
+
+Object none() { return Object::borrow(Py_None); }
+
+}  // namespace vyr::python

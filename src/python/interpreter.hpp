@@ -1,0 +1,31 @@
+// Calls into the host interpreter that module code makes: imports, attributes, calls,
+// and running source text as a module. Every function expects the GIL to be held.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "python/failure.hpp"
+
+namespace vyr::python {
+
+// `import name`, through sys.modules and the import hooks.
+PyResult<Object> import_module(const std::string& name);
+
+PyResult<Object> get_attribute(const Object& object, const std::string& name);
+
+// callable(*arguments)
+PyResult<Object> call(const Object& callable, std::vector<Object> arguments);
+
+// Compiles `source` as the code of a module whose file is `file_name`.
+PyResult<Object> compile_module_source(const std::string& source, const std::string& file_name);
+
+// Executes `code` as the module `module_name` (reusing the one in sys.modules, or creating
+// and registering it), with `__file__` set to `file_name`; the module must come out a module.
+// When execution fails the interpreter removes the name from sys.modules again.
+PyResult<Object> execute_as_module(const std::string& module_name, const Object& code,
+                                   const std::string& file_name);
+
+Object none();
+
+}  // namespace vyr::python

@@ -1,0 +1,36 @@
+#include "python/panic.hpp"
+
+#include "python/object.hpp"
+#include "python/text.hpp"
+
+namespace vyr::python {
+namespace {
+
+constexpr const char* kPanicDoc =
+    "The native code of the module met a condition that cannot arise.\n\n"
+    "Raised in place of a crash; like KeyboardInterrupt it derives from BaseException.";
+
+// The class lives as long as the process; the GIL guards its creation.
+PyObject* panic_exception_type() {
+  static PyObject* type = nullptr;
+  if (type == nullptr) {
+    type = PyErr_NewExceptionWithDoc("pyo3_runtime.PanicException", kPanicDoc,
+                                     PyExc_BaseException, nullptr);
+  }
+  return type;
+}
+
+}  // namespace
+
+void raise_panic(const std::string& message) {
+  PyObject* type = panic_exception_type();
+  if (type == nullptr) return;  // its creation failed and left that exception pending
+  auto text = to_str(message.empty() ? "native code aborted" : message);
+  if (!text) {
+    std::move(text.error()).raise();
+    return;
+  }
+  PyErr_SetObject(type, text->get());
+}
+
+}  // namespace vyr::python
