@@ -4,13 +4,18 @@
 
 namespace vyr::python {
 
+Failure argument_failure(std::string_view parameter, Failure failure) {
+  if (!failure.is_type_error()) return failure;
+  std::string prefix = "argument '";
+  prefix.append(parameter).append("': ");
+  return std::move(failure).with_type_error_prefix(prefix);
+}
+
 PyResult<std::string> ArgumentConverter<std::string>::convert(std::string_view parameter,
                                                               PyObject* slot) {
-  if (!PyUnicode_Check(slot)) {
-    return failed(Failure::type_error("argument '" + std::string(parameter) + "': '" +
-                                      type_qualname(slot) + "' object cannot be cast as 'str'"));
-  }
-  return utf8_of(slot);
+  auto text = utf8_of_str(slot);
+  if (!text) return failed(argument_failure(parameter, std::move(text.error())));
+  return text;
 }
 
 PyResult<std::optional<std::string>> ArgumentConverter<std::optional<std::string>>::convert(

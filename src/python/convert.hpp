@@ -13,6 +13,10 @@ namespace vyr::python {
 // object is taken as it is.
 using OptionalObject = std::optional<Object>;
 
+// A conversion failure of `parameter` as the caller sees it: a TypeError gets the prefix
+// "argument '<parameter>': " (keeping the original as its cause); anything else is unchanged.
+Failure argument_failure(std::string_view parameter, Failure failure);
+
 // How a slot (borrowed, null when not given) becomes a parameter of type T.
 template <class T>
 struct ArgumentConverter;

@@ -22,6 +22,13 @@ PythonException PythonException::fetch() {
   return exception;
 }
 
+PythonException PythonException::from_value(Object value) {
+  PythonException exception;
+  exception.type_ = Object::borrow(reinterpret_cast<PyObject*>(Py_TYPE(value.get())));
+  exception.value_ = std::move(value);
+  return exception;
+}
+
 void PythonException::restore() && {
   PyErr_Restore(type_.release(), value_.release(), traceback_.release());
 }
@@ -88,6 +95,33 @@ void Failure::raise() && {
     return;
   }
   PyErr_SetObject(exception_type(error.exception_class), message->get());
+}
+
+bool Failure::is_type_error() {
+  if (auto* exception = std::get_if<PythonException>(&failure_)) {
+    return exception->is_instance_of(PyExc_TypeError);
+  }
+  return std::get<ErrorToRaise>(failure_).exception_class == ExceptionClass::TypeError;
+}
+
+Failure Failure::with_type_error_prefix(std::string_view prefix) && {
+  std::string message(prefix);
+  auto* exception = std::get_if<PythonException>(&failure_);
+  if (exception == nullptr) {
+    message.append(std::get<ErrorToRaise>(failure_).message);
+    return type_error(std::move(message));
+  }
+  Object cause = exception->value();
+  Object text = Object::steal(PyObject_Str(cause.get()));
+  if (!text) return from_python();
+  message.append(lossy_text_of(text.get()));
+  auto message_object = to_str(message);
+  if (!message_object) return std::move(message_object.error());
+  Object replacement =
+      Object::steal(PyObject_CallFunctionObjArgs(PyExc_TypeError, message_object->get(), nullptr));
+  if (!replacement) return from_python();
+  PyException_SetCause(replacement.get(), cause.release());  // takes over the reference
+  return PythonException::from_value(std::move(replacement));
 }
 
 std::string Failure::shown() {

@@ -16,6 +16,8 @@ class PythonException {
  public:
   // Takes the pending exception; SystemError when none is set.
   static PythonException fetch();
+  // An exception object that has not been raised yet.
+  static PythonException from_value(Object value);
 
   // Sets it again as the pending exception: same object, type and traceback.
   void restore() &&;
@@ -62,6 +64,9 @@ class Failure {
 
   // Makes this the interpreter's pending exception.
   void raise() &&;
+  bool is_type_error();
+  // A TypeError "<prefix><message>" in place of this TypeError, keeping it as its cause.
+  Failure with_type_error_prefix(std::string_view prefix) &&;
   // The failure as text: a Python exception shown as "<type>: <message>", else the message.
   std::string shown();
 

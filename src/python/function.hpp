@@ -39,7 +39,7 @@ PyResult<Object> convert_and_call(const Signature& signature, const ArgumentSlot
   using Arguments = typename BodyTraits<decltype(Body)>::Arguments;
   std::tuple<std::optional<std::tuple_element_t<I, Arguments>>...> values;
   std::optional<Failure> failure;
-  const auto convert_one = [&]<std::size_t K>(std::integral_constant<std::size_t, K>) {
+  [[maybe_unused]] const auto convert_one = [&]<std::size_t K>(std::integral_constant<std::size_t, K>) {
     if (failure) return;
     auto value = ArgumentConverter<std::tuple_element_t<K, Arguments>>::convert(
         signature.parameters[K], slots[K]);

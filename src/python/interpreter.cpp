@@ -42,8 +42,7 @@ PyResult<Object> execute_as_module(const std::string& module_name, const Object&
       PyImport_ExecCodeModuleEx(module_name.c_str(), code.get(), file_name.c_str()));
   if (!module) return python_failure();
   if (!PyModule_Check(module.get())) {
-    return failed(Failure::type_error("'" + type_qualname(module.get()) +
-                                      "' object cannot be cast as 'module'"));
+    return failed(cannot_cast(module.get(), "module"));
   }
   return module;
 }

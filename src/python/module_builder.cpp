@@ -20,8 +20,7 @@ PyResult<Object> all_list(PyObject* module) {
     }
   }
   if (!PyList_Check(all.get())) {
-    return failed(Failure::type_error("'" + type_qualname(all.get()) +
-                                      "' object cannot be cast as 'list'"));
+    return failed(cannot_cast(all.get(), "list"));
   }
   return all;
 }
@@ -45,11 +44,7 @@ PyResult<void> add_function(PyObject* module, PyMethodDef& method) {
   if (!function) return python_failure();
   Object name = Object::steal(PyObject_GetAttrString(function.get(), "__name__"));
   if (!name) return python_failure();
-  if (!PyUnicode_Check(name.get())) {
-    return failed(Failure::type_error("'" + type_qualname(name.get()) +
-                                      "' object cannot be cast as 'str'"));
-  }
-  auto text = utf8_of(name.get());
+  auto text = utf8_of_str(name.get());
   if (!text) return failed(std::move(text.error()));
   return add_attribute(module, *text, std::move(function));
 }

@@ -56,4 +56,16 @@ std::string type_qualname(PyObject* object) {
   return qualname(reinterpret_cast<PyObject*>(Py_TYPE(object)));
 }
 
+Failure cannot_cast(PyObject* object, std::string_view target) {
+  std::string message(1, '\'');
+  message.append(type_qualname(object)).append("' object cannot be cast as '");
+  message.append(target).push_back('\'');
+  return Failure::type_error(std::move(message));
+}
+
+PyResult<std::string> utf8_of_str(PyObject* object) {
+  if (!PyUnicode_Check(object)) return failed(cannot_cast(object, "str"));
+  return utf8_of(object);
+}
+
 }  // namespace vyr::python

@@ -23,4 +23,10 @@ std::string qualname(PyObject* type);
 // `__qualname__` of the object's type.
 std::string type_qualname(PyObject* object);
 
+// TypeError "'<type>' object cannot be cast as '<target>'" for an object of the wrong type.
+Failure cannot_cast(PyObject* object, std::string_view target);
+
+// `object` as a str, or the cast error.
+PyResult<std::string> utf8_of_str(PyObject* object);
+
 }  // namespace vyr::python

@@ -1,0 +1,49 @@
+// A fixed set of worker threads that run indexed tasks for whoever asks, and the one pool the
+// process shares.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace vyr::analyzers {
+
+class WorkerPool {
+ public:
+  // Starts max(1, thread_count) threads; a thread that cannot be started throws
+  // std::system_error, after the ones already started are stopped.
+  explicit WorkerPool(std::size_t thread_count);
+  ~WorkerPool();
+
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+  std::size_t thread_count() const { return threads_.size(); }
+
+  // Runs task(0) .. task(count - 1) on the pool's threads, handing indices out in increasing
+  // order, and returns once all have finished. The calling thread only waits, so it may hold
+  // locks (such as an interpreter lock) that it does not share with the tasks it is waiting for.
+  // The first exception a task throws is rethrown here once every task of this call is done.
+  // Any number of threads may call this at once.
+  void run_indexed(std::size_t count, const std::function<void(std::size_t)>& task);
+
+ private:
+  struct Batch;
+
+  void work();
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Batch*> queue_;  // batches with indices not yet handed out, oldest first
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// The process-wide pool, started on first use with pool_thread_count_from_environment() threads.
+WorkerPool& global_pool();
+
+}  // namespace vyr::analyzers

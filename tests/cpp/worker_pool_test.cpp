@@ -1,0 +1,158 @@
+#include "analyzers/worker_pool.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <barrier>
+#include <cstddef>
+#include <latch>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "analyzers/pool_size.hpp"
+
+namespace vyr::analyzers {
+namespace {
+
+// Which thread ran each index, in the order they ran.
+struct Record {
+  std::mutex mutex;
+  std::vector<std::size_t> order;
+  std::vector<std::thread::id> threads;
+
+  void add(std::size_t index) {
+    const std::lock_guard lock(mutex);
+    order.push_back(index);
+    threads.push_back(std::this_thread::get_id());
+  }
+};
+
+TEST(WorkerPool, OneWorkerRunsIndicesInOrderOnOneOtherThread) {
+  WorkerPool pool(1);
+  ASSERT_EQ(pool.thread_count(), 1u);
+  Record record;
+  pool.run_indexed(50, [&](std::size_t i) { record.add(i); });
+
+  ASSERT_EQ(record.order.size(), 50u);
+  for (std::size_t i = 0; i < 50; ++i) EXPECT_EQ(record.order[i], i);
+  const std::set<std::thread::id> threads(record.threads.begin(), record.threads.end());
+  ASSERT_EQ(threads.size(), 1u);
+  EXPECT_NE(*threads.begin(), std::this_thread::get_id());
+}
+
+TEST(WorkerPool, ZeroThreadsStillStartsOne) {
+  WorkerPool pool(0);
+  EXPECT_EQ(pool.thread_count(), 1u);
+  std::atomic<int> runs{0};
+  pool.run_indexed(3, [&](std::size_t) { ++runs; });
+  EXPECT_EQ(runs, 3);
+}
+
+TEST(WorkerPool, ManyWorkersRunEveryIndexOnceAndNeverOnTheCaller) {
+  constexpr std::size_t kWorkers = 4;
+  constexpr std::size_t kCount = 1000;
+  WorkerPool pool(kWorkers);
+  // The first kWorkers tasks only get past the barrier together, which needs every worker.
+  std::barrier all_workers(kWorkers);
+  std::vector<std::atomic<int>> runs(kCount);
+  Record record;
+  pool.run_indexed(kCount, [&](std::size_t i) {
+    if (i < kWorkers) all_workers.arrive_and_wait();
+    ++runs[i];
+    record.add(i);
+  });
+
+  for (std::size_t i = 0; i < kCount; ++i) EXPECT_EQ(runs[i], 1) << "index " << i;
+  const std::set<std::thread::id> threads(record.threads.begin(), record.threads.end());
+  EXPECT_EQ(threads.size(), kWorkers);
+  EXPECT_FALSE(threads.contains(std::this_thread::get_id()));
+}
+
+TEST(WorkerPool, ZeroCountRunsNothing) {
+  WorkerPool pool(2);
+  bool ran = false;
+  pool.run_indexed(0, [&](std::size_t) { ran = true; });
+  EXPECT_FALSE(ran);
+}
+
+TEST(WorkerPool, ExceptionArrivesAfterTheOtherTasksAndPoolKeepsWorking) {
+  WorkerPool pool(3);
+  std::atomic<int> finished{0};
+  try {
+    pool.run_indexed(40, [&](std::size_t i) {
+      if (i == 7) throw std::runtime_error("task 7 failed");
+      ++finished;
+    });
+    ADD_FAILURE() << "no exception";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "task 7 failed");
+    EXPECT_EQ(finished, 39);
+  }
+
+  std::atomic<int> again{0};
+  pool.run_indexed(40, [&](std::size_t) { ++again; });
+  EXPECT_EQ(again, 40);
+}
+
+TEST(WorkerPool, FirstExceptionWinsAndTheLoneWorkerSurvives) {
+  WorkerPool pool(1);
+  std::vector<std::size_t> ran;  // one worker: no concurrent access
+  EXPECT_THROW(
+      {
+        try {
+          pool.run_indexed(6, [&](std::size_t i) {
+            ran.push_back(i);
+            if (i == 2 || i == 4) throw std::runtime_error("index " + std::to_string(i));
+          });
+        } catch (const std::runtime_error& error) {
+          EXPECT_STREQ(error.what(), "index 2");
+          throw;
+        }
+      },
+      std::runtime_error);
+  EXPECT_EQ(ran, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5}));
+
+  std::atomic<int> again{0};
+  pool.run_indexed(5, [&](std::size_t) { ++again; });
+  EXPECT_EQ(again, 5);
+}
+
+TEST(WorkerPool, TwoCallersProceedSideBySide) {
+  WorkerPool pool(2);
+  // Index 0 of each call waits for index 0 of the other, so both calls must be in flight at once.
+  std::barrier both_started(2);
+  constexpr std::size_t kCount = 30;
+  std::vector<std::atomic<int>> runs_a(kCount);
+  std::vector<std::atomic<int>> runs_b(kCount);
+  const auto call = [&](std::vector<std::atomic<int>>& runs) {
+    pool.run_indexed(kCount, [&](std::size_t i) {
+      if (i == 0) both_started.arrive_and_wait();
+      ++runs[i];
+    });
+  };
+  std::thread a([&] { call(runs_a); });
+  std::thread b([&] { call(runs_b); });
+  a.join();
+  b.join();
+  for (std::size_t i = 0; i < kCount; ++i) {
+    EXPECT_EQ(runs_a[i], 1) << "index " << i;
+    EXPECT_EQ(runs_b[i], 1) << "index " << i;
+  }
+}
+
+TEST(WorkerGlobalPool, IsOneLazilySizedPool) {
+  WorkerPool& pool = global_pool();
+  EXPECT_EQ(&pool, &global_pool());
+  EXPECT_EQ(pool.thread_count(), std::max<std::size_t>(1, pool_thread_count_from_environment()));
+  std::atomic<int> runs{0};
+  pool.run_indexed(10, [&](std::size_t) { ++runs; });
+  EXPECT_EQ(runs, 10);
+}
+
+}  // namespace
+}  // namespace vyr::analyzers

@@ -1,0 +1,53 @@
+"""The module under test is the one the build left in VYR_UTILS_BUILD_DIR (default: build/)."""
+
+import os
+import subprocess
+import sys
+import textwrap
+from pathlib import Path
+
+import pytest
+
+REPO = Path(__file__).resolve().parents[2]
+BUILD_DIR = Path(os.environ.get("VYR_UTILS_BUILD_DIR", REPO / "build")).resolve()
+PROBE_DIR = BUILD_DIR / "tests" / "support"
+
+sys.path.insert(0, str(BUILD_DIR))
+sys.path.insert(0, str(PROBE_DIR))
+
+
+@pytest.fixture
+def run_python(tmp_path):
+    """Runs a snippet in a fresh interpreter that can import the module; gives the finished
+    process (stdout and stderr as text)."""
+
+    def run(code, env=None, cwd=None):
+        environment = dict(os.environ)
+        environment["PYTHONPATH"] = os.pathsep.join([str(BUILD_DIR), str(PROBE_DIR)])
+        environment.update(env or {})
+        return subprocess.run(
+            [sys.executable, "-c", textwrap.dedent(code)],
+            capture_output=True,
+            text=True,
+            env=environment,
+            cwd=cwd or tmp_path,
+            timeout=120,
+        )
+
+    return run
+
+
+@pytest.fixture
+def write_file(tmp_path):
+    """Writes text (or bytes) to a file under the test's temporary folder."""
+
+    def write(name, content):
+        path = tmp_path / name
+        path.parent.mkdir(parents=True, exist_ok=True)
+        if isinstance(content, bytes):
+            path.write_bytes(content)
+        else:
+            path.write_text(textwrap.dedent(content))
+        return path
+
+    return write

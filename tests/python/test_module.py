@@ -1,0 +1,80 @@
+import vyr_utils
+
+FUNCTIONS = ["get_context", "get_file_outline"]
+
+
+def test_version_and_all_list_the_functions_in_table_order():
+    assert vyr_utils.__version__ == "0.3.1"
+    assert vyr_utils.__all__ == ["__version__"] + FUNCTIONS
+    for name in FUNCTIONS:
+        function = getattr(vyr_utils, name)
+        assert function.__module__ == "vyr_utils"
+        assert function.__name__ == name
+
+
+def test_module_docstring_names_the_module():
+    assert vyr_utils.__doc__.startswith("VYR Utils - ")
+    assert len(vyr_utils.__doc__.splitlines()) == 2
+
+
+def test_signatures_and_docstrings():
+    expected = {
+        "get_context": ("(file_path, method_name, class_name=None)",
+                        "Main entry point for context gathering"),
+        "get_file_outline": ("(file_path)",
+                             "Get file outline (classes and functions) for UI method selection"),
+    }
+    for name, (signature, doc) in expected.items():
+        function = getattr(vyr_utils, name)
+        assert function.__text_signature__ == signature
+        assert function.__doc__ == doc
+
+
+def test_second_initialisation_in_one_process_raises_import_error(run_python):
+    result = run_python(
+        """
+        import sys, vyr_utils
+        del sys.modules["vyr_utils"]
+        try:
+            import vyr_utils
+            print("imported again")
+        except ImportError as error:
+            print(error)
+        """
+    )
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.strip() == (
+        "native modules built for CPython 3.8 or older may only be initialized once "
+        "per interpreter process"
+    )
+
+
+def test_two_threads_importing_at_once_get_one_module(run_python):
+    result = run_python(
+        """
+        import importlib, threading
+        barrier = threading.Barrier(2)
+        modules = []
+        def load():
+            barrier.wait()
+            modules.append(importlib.import_module("vyr_utils"))
+        threads = [threading.Thread(target=load) for _ in range(2)]
+        for thread in threads: thread.start()
+        for thread in threads: thread.join()
+        print(len(modules), modules[0] is modules[1])
+        """
+    )
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.split() == ["2", "True"]
+
+
+def test_import_creates_no_threads(run_python):
+    result = run_python(
+        """
+        import os
+        before = len(os.listdir("/proc/self/task"))
+        import vyr_utils
+        print(len(os.listdir("/proc/self/task")) - before)
+        """
+    )
+    assert result.stdout.strip() == "0", result.stderr
