@@ -60,11 +60,7 @@ PyResult<std::string> dumps(Object result) {
   arguments.push_back(std::move(result));
   auto text = python::call(*function, std::move(arguments));
   if (!text) return python::failed(std::move(text.error()));
-  if (!PyUnicode_Check(text->get())) {
-    return python::failed(Failure::type_error("'" + python::type_qualname(text->get()) +
-                                              "' object cannot be cast as 'str'"));
-  }
-  return python::utf8_of(text->get());
+  return python::utf8_of_str(text->get());
 }
 
 }  // namespace

@@ -126,7 +126,8 @@ Failure Failure::with_type_error_prefix(std::string_view prefix) && {
 
 std::string Failure::shown() {
   if (auto* exception = std::get_if<PythonException>(&failure_)) return exception->shown();
-  return std::get<ErrorToRaise>(failure_).message;
+  const auto& error = std::get<ErrorToRaise>(failure_);
+  return qualname(exception_type(error.exception_class)) + ": " + error.message;
 }
 
 }  // namespace vyr::python

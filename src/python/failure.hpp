@@ -67,7 +67,7 @@ class Failure {
   bool is_type_error();
   // A TypeError "<prefix><message>" in place of this TypeError, keeping it as its cause.
   Failure with_type_error_prefix(std::string_view prefix) &&;
-  // The failure as text: a Python exception shown as "<type>: <message>", else the message.
+  // The failure as the exception it is or would be: "<type qualname>: <str()>".
   std::string shown();
 
  private:
