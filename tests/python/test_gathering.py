@@ -1,0 +1,117 @@
+"""get_context: every analyzer of the registry in parallel on the worker pool, merged into one
+object keyed by analyzer name."""
+
+import json
+import threading
+
+import vyr_utils
+
+# Run order of the analyzers; the object's keys come out sorted instead.
+REGISTRY = ["file_outline"]
+
+
+def test_every_analyzer_has_its_key_in_sorted_order(write_file):
+    path = write_file("shop.py", "class Cart:\n    def total(self):\n        return 0\n")
+    text = vyr_utils.get_context(str(path), "total", "Cart")
+    context = json.loads(text)
+    assert list(context) == sorted(REGISTRY)
+    assert context["file_outline"] == {
+        "classes": [{"name": "Cart", "line": 1, "methods": ["total"]}],
+        "functions": [],
+    }
+    assert text == json.dumps(context, separators=(",", ":"), sort_keys=True, ensure_ascii=False)
+
+
+def test_missing_file_still_gives_every_key(tmp_path, capfd):
+    context = json.loads(vyr_utils.get_context(str(tmp_path / "missing.py"), "method"))
+    assert sorted(context) == sorted(REGISTRY)
+    assert context["file_outline"] == {"classes": [], "functions": []}
+    assert capfd.readouterr().err == ""
+
+
+def test_one_pool_thread_runs_the_registry_in_order_off_the_calling_thread(run_python, write_file):
+    path = write_file("m.py", "def f():\n    pass\n")
+    result = run_python(
+        f"""
+        import builtins, threading
+        import vyr_utils
+        runs = []
+        build_class = builtins.__build_class__
+        def recording(function, name, *bases, **keywords):
+            if name.startswith("Standalone"):
+                runs.append((name, threading.get_ident()))
+            return build_class(function, name, *bases, **keywords)
+        builtins.__build_class__ = recording
+        vyr_utils.get_context({str(path)!r}, "f")
+        vyr_utils.get_context({str(path)!r}, "f")
+        threads = {{ident for _, ident in runs}}
+        print([name for name, _ in runs])
+        print(len(threads), threading.get_ident() in threads)
+        """,
+        env={"RAYON_NUM_THREADS": "1"},
+    )
+    assert result.returncode == 0, result.stderr
+    names, threads = result.stdout.splitlines()
+    expected = ["Standalone" + "".join(part.title() for part in key.split("_")) + "Analyzer" for key in REGISTRY]
+    assert eval(names) == expected * 2
+    assert threads == "1 False"
+
+
+def test_unimportable_json_makes_every_key_null_with_one_line_each(run_python, write_file):
+    path = write_file("m.py", "def f():\n    pass\n")
+    result = run_python(
+        f"""
+        import sys
+        sys.modules["json"] = None
+        import vyr_utils
+        print(vyr_utils.get_context({str(path)!r}, "f"))
+        """
+    )
+    assert result.returncode == 0, result.stderr
+    assert result.stdout == "{" + ",".join(f'"{key}":null' for key in sorted(REGISTRY)) + "}\n"
+    lines = result.stderr.splitlines()
+    assert sorted(lines) == sorted(
+        f"Analyzer {key} failed: ModuleNotFoundError: import of json halted; None in sys.modules"
+        for key in REGISTRY
+    )
+
+
+def test_removed_working_directory_gives_the_root_dot(run_python, tmp_path, write_file):
+    path = write_file("m.py", "def f():\n    pass\n")
+    gone = tmp_path / "gone"
+    gone.mkdir()
+    result = run_python(
+        f"""
+        import os, sys, vyr_utils
+        os.chdir({str(gone)!r})
+        os.rmdir({str(gone)!r})
+        roots = []
+        def profile(frame, event, arg):
+            if event == "call" and frame.f_code.co_name == "run_analysis":
+                roots.append(frame.f_locals["root"])
+        sys.setprofile(profile)
+        outline = vyr_utils.get_file_outline({str(path)!r})
+        sys.setprofile(None)
+        print(roots, outline)
+        print(vyr_utils.get_context({str(path)!r}, "f"))
+        """
+    )
+    assert result.returncode == 0, result.stderr
+    first, second = result.stdout.splitlines()
+    assert first == "['.'] " + '{"classes":[],"functions":[{"line":1,"name":"f"}]}'
+    assert json.loads(second)["file_outline"]["functions"] == [{"name": "f", "line": 1}]
+
+
+def test_other_python_threads_run_while_the_context_is_gathered(write_file):
+    path = write_file("m.py", "def f():\n    pass\n")
+    results = []
+    threads = [
+        threading.Thread(target=lambda: results.append(vyr_utils.get_context(str(path), "f")))
+        for _ in range(4)
+    ]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join(timeout=60)
+    assert not any(thread.is_alive() for thread in threads)
+    assert len(results) == 4 and len(set(results)) == 1
