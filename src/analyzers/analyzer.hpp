@@ -21,8 +21,7 @@ struct EmbeddedScript {
 // Runs `script` in the host interpreter and gives its result as a JSON value. Callable on
 // any thread, holding the GIL or not.
 Result<json::Value> run_embedded_analyzer(const EmbeddedScript& script, std::string_view root,
-                                          std::string_view file_path,
-                                          std::string_view method_name,
+                                          std::string_view file_path, std::string_view method_name,
                                           std::optional<std::string_view> class_name);
 
 // One analyzer; it holds nothing but a reference to its constants, so one value may serve

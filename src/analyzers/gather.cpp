@@ -15,7 +15,8 @@ namespace {
 
 // One write(2) per line, so that lines of analyzers failing at once do not mix.
 void report_failure(std::string_view name, std::string_view message) {
-  const std::string line = "Analyzer " + std::string(name) + " failed: " + std::string(message) + "\n";
+  const std::string line =
+      "Analyzer " + std::string(name) + " failed: " + std::string(message) + "\n";
   std::size_t written = 0;
   while (written < line.size()) {
     const ssize_t n = ::write(STDERR_FILENO, line.data() + written, line.size() - written);

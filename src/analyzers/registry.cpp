@@ -26,6 +26,8 @@ std::vector<Analyzer> build_registry() {
   return registry;
 }
 
-Analyzer file_outline_analyzer() { return Analyzer(kFileOutline); }
+Analyzer file_outline_analyzer() {
+  return Analyzer(kFileOutline);
+}
 
 }  // namespace vyr::analyzers

@@ -30,8 +30,7 @@ Result<Object> load_script_module(const EmbeddedScript& script) {
   return std::move(*module);
 }
 
-PyResult<std::vector<Object>> analysis_arguments(std::string_view root,
-                                                 std::string_view file_path,
+PyResult<std::vector<Object>> analysis_arguments(std::string_view root, std::string_view file_path,
                                                  std::string_view method_name,
                                                  std::optional<std::string_view> class_name) {
   std::vector<Object> arguments;
@@ -66,8 +65,7 @@ PyResult<std::string> dumps(Object result) {
 }  // namespace
 
 Result<json::Value> run_embedded_analyzer(const EmbeddedScript& script, std::string_view root,
-                                          std::string_view file_path,
-                                          std::string_view method_name,
+                                          std::string_view file_path, std::string_view method_name,
                                           std::optional<std::string_view> class_name) {
   const std::string root_text = utf8_lossy(root);
   const std::string file_path_text = utf8_lossy(file_path);
@@ -77,7 +75,8 @@ Result<json::Value> run_embedded_analyzer(const EmbeddedScript& script, std::str
   if (!module) return std::unexpected(std::move(module.error()));
 
   auto run_analysis = python::get_attribute(*module, "run_analysis");
-  if (!run_analysis) return failed_step("Failed to get run_analysis function: ", run_analysis.error());
+  if (!run_analysis)
+    return failed_step("Failed to get run_analysis function: ", run_analysis.error());
 
   auto arguments = analysis_arguments(root_text, file_path_text, method_name, class_name);
   if (!arguments) return failed_step("Failed to run analysis: ", arguments.error());

@@ -30,6 +30,8 @@ PyResult<OptionalObject> ArgumentConverter<OptionalObject>::convert(std::string_
   return Object::borrow(slot);
 }
 
-PyResult<Object> to_python(std::string_view text) { return to_str(text); }
+PyResult<Object> to_python(std::string_view text) {
+  return to_str(text);
+}
 
 }  // namespace vyr::python

@@ -38,6 +38,8 @@ struct ArgumentConverter<OptionalObject> {
 
 // How a body's result becomes a new Python object.
 PyResult<Object> to_python(std::string_view text);
-inline PyResult<Object> to_python(Object object) { return object; }
+inline PyResult<Object> to_python(Object object) {
+  return object;
+}
 
 }  // namespace vyr::python

@@ -82,6 +82,8 @@ inline std::unexpected<Failure> failed(Failure failure) {
 }
 
 // The pending Python exception as an unexpected result.
-inline std::unexpected<Failure> python_failure() { return failed(Failure::from_python()); }
+inline std::unexpected<Failure> python_failure() {
+  return failed(Failure::from_python());
+}
 
 }  // namespace vyr::python

@@ -39,16 +39,17 @@ PyResult<Object> convert_and_call(const Signature& signature, const ArgumentSlot
   using Arguments = typename BodyTraits<decltype(Body)>::Arguments;
   std::tuple<std::optional<std::tuple_element_t<I, Arguments>>...> values;
   std::optional<Failure> failure;
-  [[maybe_unused]] const auto convert_one = [&]<std::size_t K>(std::integral_constant<std::size_t, K>) {
-    if (failure) return;
-    auto value = ArgumentConverter<std::tuple_element_t<K, Arguments>>::convert(
-        signature.parameters[K], slots[K]);
-    if (value) {
-      std::get<K>(values).emplace(std::move(*value));
-    } else {
-      failure.emplace(std::move(value.error()));
-    }
-  };
+  [[maybe_unused]] const auto convert_one =
+      [&]<std::size_t K>(std::integral_constant<std::size_t, K>) {
+        if (failure) return;
+        auto value = ArgumentConverter<std::tuple_element_t<K, Arguments>>::convert(
+            signature.parameters[K], slots[K]);
+        if (value) {
+          std::get<K>(values).emplace(std::move(*value));
+        } else {
+          failure.emplace(std::move(value.error()));
+        }
+      };
   (convert_one(std::integral_constant<std::size_t, I>{}), ...);
   if (failure) return failed(std::move(*failure));
 
@@ -92,7 +93,8 @@ template <const Signature& Sig, auto Body>
 inline PyMethodDef method(const char* doc) {
   static_assert(detail::BodyTraits<decltype(Body)>::arity == Sig.parameters.size(),
                 "the body takes one value per parameter");
-  return PyMethodDef{Sig.function.data(), reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(entry<Sig, Body>)),
+  return PyMethodDef{Sig.function.data(),
+                     reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(entry<Sig, Body>)),
                      METH_VARARGS | METH_KEYWORDS, doc};
 }
 

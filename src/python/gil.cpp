@@ -7,10 +7,16 @@ thread_local int hold_count = 0;
 
 }  // namespace
 
-int gil_hold_count() { return hold_count; }
+int gil_hold_count() {
+  return hold_count;
+}
 
-HeldGil::HeldGil() { ++hold_count; }
-HeldGil::~HeldGil() { --hold_count; }
+HeldGil::HeldGil() {
+  ++hold_count;
+}
+HeldGil::~HeldGil() {
+  --hold_count;
+}
 
 EnsuredGil::EnsuredGil() : acquired_(hold_count == 0) {
   if (acquired_) state_ = PyGILState_Ensure();

@@ -38,8 +38,8 @@ PyResult<Object> compile_module_source(const std::string& source, const std::str
 
 PyResult<Object> execute_as_module(const std::string& module_name, const Object& code,
                                    const std::string& file_name) {
-  Object module = Object::steal(
-      PyImport_ExecCodeModuleEx(module_name.c_str(), code.get(), file_name.c_str()));
+  Object module =
+      Object::steal(PyImport_ExecCodeModuleEx(module_name.c_str(), code.get(), file_name.c_str()));
   if (!module) return python_failure();
   if (!PyModule_Check(module.get())) {
     return failed(cannot_cast(module.get(), "module"));
@@ -47,6 +47,8 @@ PyResult<Object> execute_as_module(const std::string& module_name, const Object&
   return module;
 }
 
-Object none() { return Object::borrow(Py_None); }
+Object none() {
+  return Object::borrow(Py_None);
+}
 
 }  // namespace vyr::python

@@ -14,7 +14,9 @@ class Panic : public std::logic_error {
   using std::logic_error::logic_error;
 };
 
-[[noreturn]] inline void panic(const std::string& message) { throw Panic(message); }
+[[noreturn]] inline void panic(const std::string& message) {
+  throw Panic(message);
+}
 
 // Sets PanicException (created on first use) with the given message as the pending exception.
 void raise_panic(const std::string& message);

@@ -14,9 +14,13 @@ namespace {
 using namespace std::string_view_literals;
 using vyr::python::PyResult;
 
-PyResult<std::string> abort_with(std::string message) { vyr::python::panic(message); }
+PyResult<std::string> abort_with(std::string message) {
+  vyr::python::panic(message);
+}
 
-PyResult<std::string> abort_without_message() { throw 42; }
+PyResult<std::string> abort_without_message() {
+  throw 42;
+}
 
 // Echoes what it was given, "-" for an absent last argument.
 PyResult<std::string> bind_three(std::string first, std::string second, std::string third,
@@ -33,13 +37,21 @@ constexpr vyr::python::Signature kAbortWithoutMessage{"abort_without_message", {
 std::array kFunctions{
     vyr::python::method<kBindThree, bind_three>(
         "bind_three(first, second, third, fourth=None)\n--\n\nJoins its arguments."),
-    vyr::python::method<kAbortWith, abort_with>("abort_with(message)\n--\n\nAborts with a message."),
+    vyr::python::method<kAbortWith, abort_with>(
+        "abort_with(message)\n--\n\nAborts with a message."),
     vyr::python::method<kAbortWithoutMessage, abort_without_message>(
         "abort_without_message()\n--\n\nAborts with something that is no exception."),
 };
 
-PyModuleDef kDefinition{PyModuleDef_HEAD_INIT, "vyr_binding_probe", nullptr, 0, nullptr,
-                        nullptr,               nullptr,           nullptr, nullptr};
+PyModuleDef kDefinition{PyModuleDef_HEAD_INIT,
+                        "vyr_binding_probe",
+                        nullptr,
+                        0,
+                        nullptr,
+                        nullptr,
+                        nullptr,
+                        nullptr,
+                        nullptr};
 
 PyResult<void> initialize(PyObject* module) {
   for (PyMethodDef& function : kFunctions) {
