@@ -41,6 +41,16 @@ std::ptrdiff_t sequence_length(std::string_view bytes, std::size_t i) {
 
 }  // namespace
 
+bool is_valid_utf8(std::string_view bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const std::ptrdiff_t length = sequence_length(bytes, i);
+    if (length < 0) return false;
+    i += static_cast<std::size_t>(length);
+  }
+  return true;
+}
+
 std::string utf8_lossy(std::string_view bytes) {
   std::string text;
   text.reserve(bytes.size());

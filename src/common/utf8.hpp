@@ -10,4 +10,8 @@ namespace vyr {
 // (one replacement per maximal invalid subpart, as the Unicode standard recommends).
 std::string utf8_lossy(std::string_view bytes);
 
+// Whether the bytes are well-formed UTF-8: no overlong forms, no surrogates, nothing above
+// U+10FFFF.
+bool is_valid_utf8(std::string_view bytes);
+
 }  // namespace vyr

@@ -1,5 +1,7 @@
 #include "json/reader.hpp"
 
+#include "common/utf8.hpp"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -34,42 +36,6 @@ int hex_value(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-// Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool valid_utf8(std::string_view bytes) {
-  std::size_t i = 0;
-  const std::size_t n = bytes.size();
-  while (i < n) {
-    const auto lead = static_cast<unsigned char>(bytes[i]);
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t width = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      width = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      width = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      width = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (n - i < width) return false;
-    for (std::size_t k = 1; k < width; ++k) {
-      const auto next = static_cast<unsigned char>(bytes[i + k]);
-      if (k == 1 ? (next < low || next > high) : (next < 0x80 || next > 0xBF)) return false;
-    }
-    i += width;
-  }
-  return true;
 }
 
 void append_utf8(std::string& out, unsigned cp) {
@@ -305,7 +271,7 @@ Result<void> Reader::scan_string(std::string* out) {
       ++pos_;
     }
     const std::string_view run = text_.substr(start, pos_ - start);
-    if ((seen & 0x80) && valid) valid = valid_utf8(run);
+    if ((seen & 0x80) && valid) valid = is_valid_utf8(run);
     if (out) out->append(run);
     if (pos_ == size) return error(msg::kEofString);
 

@@ -11,7 +11,7 @@ struct LossyCase {
   std::string text;
 };
 
-TEST(Utf8Lossy, ReplacesEachMaximalInvalidSubpart) {
+TEST(Utf8, ReplacesEachMaximalInvalidSubpartAndTellsValidText) {
   const std::string fffd = "\xEF\xBF\xBD";
   const LossyCase cases[] = {
       {"plain/path.py", "plain/path.py"},
@@ -28,6 +28,7 @@ TEST(Utf8Lossy, ReplacesEachMaximalInvalidSubpart) {
   };
   for (const auto& [bytes, text] : cases) {
     EXPECT_EQ(vyr::utf8_lossy(bytes), text) << "input of " << bytes.size() << " bytes";
+    EXPECT_EQ(vyr::is_valid_utf8(bytes), bytes == text) << "input of " << bytes.size() << " bytes";
   }
 }
 
