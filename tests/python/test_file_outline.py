@@ -111,10 +111,13 @@ def unreadable_cases(tmp_path):
         "directory": tmp_path,
         "undecodable bytes": undecodable,
         "syntax error": broken,
+        "NUL in the path": str(tmp_path) + "/a\x00b.py",
     }
 
 
-@pytest.mark.parametrize("case", ["missing file", "directory", "undecodable bytes", "syntax error"])
+@pytest.mark.parametrize(
+    "case", ["missing file", "directory", "undecodable bytes", "syntax error", "NUL in the path"]
+)
 def test_unusable_files_give_the_empty_outline_silently(tmp_path, capfd, case):
     path = unreadable_cases(tmp_path)[case]
     assert vyr_utils.get_file_outline(str(path)) == EMPTY

@@ -1,12 +1,14 @@
 // A test-only module built from the product's binding layer: functions that abort on
-// purpose, and one with three required parameters, so that the tests can watch the binding
-// rules without touching the product's function table.
+// purpose, fail with error values, hand back a callback's exception, or take three required
+// parameters, so that the tests can watch the binding rules without touching the product's
+// function table.
 #include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "python/function.hpp"
+#include "python/interpreter.hpp"
 #include "python/module_builder.hpp"
 
 namespace {
@@ -28,6 +30,28 @@ PyResult<std::string> bind_three(std::string first, std::string second, std::str
   return first + "," + second + "," + third + "," + fourth.value_or("-");
 }
 
+// Fails with an error value of the named class.
+PyResult<std::string> fail_with(std::string exception_class, std::string message) {
+  using vyr::python::Failure;
+  if (exception_class == "RuntimeError")
+    return vyr::python::failed(Failure::runtime_error(message));
+  if (exception_class == "ValueError") return vyr::python::failed(Failure::value_error(message));
+  if (exception_class == "OSError") return vyr::python::failed(Failure::os_error(message));
+  vyr::python::panic("no such class: " + exception_class);
+}
+
+// Calls the callback, when there is one, and hands back what it raised.
+PyResult<std::string> call_back(vyr::python::OptionalObject callback) {
+  if (!callback) return "no callback";
+  auto result = vyr::python::call(*callback, {});
+  if (!result) return vyr::python::failed(std::move(result.error()));
+  return "called";
+}
+
+constexpr std::array kFailWithParameters{"exception_class"sv, "message"sv};
+constexpr vyr::python::Signature kFailWith{"fail_with", kFailWithParameters, 2};
+constexpr std::array kCallBackParameters{"callback"sv};
+constexpr vyr::python::Signature kCallBack{"call_back", kCallBackParameters, 0};
 constexpr std::array kBindThreeParameters{"first"sv, "second"sv, "third"sv, "fourth"sv};
 constexpr vyr::python::Signature kBindThree{"bind_three", kBindThreeParameters, 3};
 constexpr std::array kAbortWithParameters{"message"sv};
@@ -35,6 +59,10 @@ constexpr vyr::python::Signature kAbortWith{"abort_with", kAbortWithParameters, 
 constexpr vyr::python::Signature kAbortWithoutMessage{"abort_without_message", {}, 0};
 
 std::array kFunctions{
+    vyr::python::method<kFailWith, fail_with>(
+        "fail_with(exception_class, message)\n--\n\nFails with an error value."),
+    vyr::python::method<kCallBack, call_back>(
+        "call_back(callback=None)\n--\n\nCalls the callback."),
     vyr::python::method<kBindThree, bind_three>(
         "bind_three(first, second, third, fourth=None)\n--\n\nJoins its arguments."),
     vyr::python::method<kAbortWith, abort_with>(
