@@ -34,17 +34,15 @@ PyResult<std::vector<Object>> analysis_arguments(std::string_view root, std::str
                                                  std::string_view method_name,
                                                  std::optional<std::string_view> class_name) {
   std::vector<Object> arguments;
-  for (std::string_view text : {root, file_path, method_name}) {
-    auto str = python::to_str(text);
+  for (std::optional<std::string_view> text :
+       {std::optional(root), std::optional(file_path), std::optional(method_name), class_name}) {
+    if (!text) {
+      arguments.push_back(python::none());
+      continue;
+    }
+    auto str = python::to_str(*text);
     if (!str) return python::failed(std::move(str.error()));
     arguments.push_back(std::move(*str));
-  }
-  if (class_name) {
-    auto str = python::to_str(*class_name);
-    if (!str) return python::failed(std::move(str.error()));
-    arguments.push_back(std::move(*str));
-  } else {
-    arguments.push_back(python::none());
   }
   return arguments;
 }

@@ -114,21 +114,28 @@ Result<void> Reader::enter_nested() {
   return {};
 }
 
-Result<bool> Reader::next_element(bool first) {
+// Before an array element or object member: true when one follows (its first byte is next),
+// false once `close` has been consumed. Arrays and objects differ only in their messages.
+Result<bool> Reader::next_item(bool first, char close, std::string_view eof,
+                               std::string_view expected_comma_or_close) {
   auto next = skip_whitespace();
-  if (!next) return peek_error(msg::kEofList);
-  if (*next == ']') {
+  if (!next) return peek_error(eof);
+  if (*next == close) {
     advance();
     return false;
   }
   if (!first) {
-    if (*next != ',') return peek_error(msg::kExpectedListCommaOrEnd);
+    if (*next != ',') return peek_error(expected_comma_or_close);
     advance();
     next = skip_whitespace();
     if (!next) return peek_error(msg::kEofValue);
-    if (*next == ']') return peek_error(msg::kTrailingComma);
+    if (*next == close) return peek_error(msg::kTrailingComma);
   }
   return true;
+}
+
+Result<bool> Reader::next_element(bool first) {
+  return next_item(first, ']', msg::kEofList, msg::kExpectedListCommaOrEnd);
 }
 
 Result<bool> Reader::next_member(bool first, std::string& key) {
@@ -137,23 +144,12 @@ Result<bool> Reader::next_member(bool first, std::string& key) {
 }
 
 Result<bool> Reader::next_member_key(bool first, std::string* key) {
-  auto next = skip_whitespace();
-  if (!next) return peek_error(msg::kEofObject);
-  if (*next == '}') {
-    advance();
-    return false;
-  }
-  if (!first) {
-    if (*next != ',') return peek_error(msg::kExpectedObjectCommaOrEnd);
-    advance();
-    next = skip_whitespace();
-    if (!next) return peek_error(msg::kEofValue);
-    if (*next == '}') return peek_error(msg::kTrailingComma);
-  }
-  if (*next != '"') return peek_error(msg::kKeyMustBeString);
+  const auto more = next_item(first, '}', msg::kEofObject, msg::kExpectedObjectCommaOrEnd);
+  if (!more || !*more) return more;
+  if (*peek() != '"') return peek_error(msg::kKeyMustBeString);
   advance();
   if (auto ok = scan_string(key); !ok) return std::unexpected(std::move(ok.error()));
-  next = skip_whitespace();
+  auto next = skip_whitespace();
   if (!next) return peek_error(msg::kEofObject);
   if (*next != ':') return peek_error(msg::kExpectedColon);
   advance();

@@ -100,6 +100,8 @@ class Reader {
   Result<unsigned> scan_hex4();
   Result<void> scan_array(Value* out);
   Result<void> scan_object(Value* out);
+  Result<bool> next_item(bool first, char close, std::string_view eof,
+                         std::string_view expected_comma_or_close);
   Result<bool> next_member_key(bool first, std::string* key);
   std::unexpected<Error> error_at(std::size_t index, std::string_view message) const;
 

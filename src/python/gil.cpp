@@ -7,10 +7,6 @@ thread_local int hold_count = 0;
 
 }  // namespace
 
-int gil_hold_count() {
-  return hold_count;
-}
-
 HeldGil::HeldGil() {
   ++hold_count;
 }

@@ -27,9 +27,6 @@ class EnsuredGil {
   EnsuredGil(const EnsuredGil&) = delete;
   EnsuredGil& operator=(const EnsuredGil&) = delete;
 
-  // Whether this scope had to take the GIL from the interpreter.
-  bool acquired() const { return acquired_; }
-
  private:
   bool acquired_ = false;
   PyGILState_STATE state_{};
@@ -48,8 +45,5 @@ class ReleasedGil {
   int saved_count_;
   PyThreadState* thread_state_;
 };
-
-// The module's holds of the GIL on the calling thread.
-int gil_hold_count();
 
 }  // namespace vyr::python
