@@ -12,6 +12,13 @@ packages=(
   python3-pytest
   nlohmann-json3-dev
   libgtest-dev
+  libre2-dev
+  python3-fastapi
+  libcurl4-openssl-dev
+  zlib1g-dev
+  libssl-dev
+  openssl
+  ripgrep
 )
 
 missing=()
