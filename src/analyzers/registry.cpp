@@ -13,9 +13,71 @@ constexpr EmbeddedScript kFileOutline{
     "file_outline", "embedded_file_outline", "embedded_file_outline.py",
     std::string_view(kFileOutlineSource, sizeof kFileOutlineSource)};
 
-constexpr std::array kRegistryOrder{
-    &kFileOutline,
+constexpr char kImportsSource[] = {
+#include "embedded/imports.py.inc"
 };
+
+constexpr EmbeddedScript kImports{"imports_used", "embedded_imports", "embedded_imports.py",
+                                  std::string_view(kImportsSource, sizeof kImportsSource)};
+
+constexpr char kParamShapesSource[] = {
+#include "embedded/param_shapes.py.inc"
+};
+
+constexpr EmbeddedScript kParamShapes{
+    "param_shapes", "embedded_param_shapes", "embedded_param_shapes.py",
+    std::string_view(kParamShapesSource, sizeof kParamShapesSource)};
+
+constexpr char kDecoratorsSource[] = {
+#include "embedded/decorators.py.inc"
+};
+
+constexpr EmbeddedScript kDecorators{"decorators", "embedded_decorators", "embedded_decorators.py",
+                                     std::string_view(kDecoratorsSource, sizeof kDecoratorsSource)};
+
+constexpr char kDocstringsSource[] = {
+#include "embedded/docstrings.py.inc"
+};
+
+constexpr EmbeddedScript kDocstrings{"docstrings", "embedded_docstrings", "embedded_docstrings.py",
+                                     std::string_view(kDocstringsSource, sizeof kDocstringsSource)};
+
+constexpr char kTypeHintsSource[] = {
+#include "embedded/type_hints.py.inc"
+};
+
+constexpr EmbeddedScript kTypeHints{"type_hints", "embedded_type_hints", "embedded_type_hints.py",
+                                    std::string_view(kTypeHintsSource, sizeof kTypeHintsSource)};
+
+constexpr char kVariableFlowSource[] = {
+#include "embedded/variable_flow.py.inc"
+};
+
+constexpr EmbeddedScript kVariableFlow{
+    "variable_flow", "embedded_variable_flow", "embedded_variable_flow.py",
+    std::string_view(kVariableFlowSource, sizeof kVariableFlowSource)};
+
+constexpr char kExceptionHandlingSource[] = {
+#include "embedded/exception_handling.py.inc"
+};
+
+constexpr EmbeddedScript kExceptionHandling{
+    "exception_handling", "embedded_exception_handling", "embedded_exception_handling.py",
+    std::string_view(kExceptionHandlingSource, sizeof kExceptionHandlingSource)};
+
+// One entry a line, so the run order reads top to bottom.
+// clang-format off
+constexpr std::array kRegistryOrder{
+    &kImports,
+    &kParamShapes,
+    &kFileOutline,
+    &kDecorators,
+    &kDocstrings,
+    &kTypeHints,
+    &kVariableFlow,
+    &kExceptionHandling,
+};
+// clang-format on
 
 }  // namespace
 

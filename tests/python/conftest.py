@@ -51,3 +51,23 @@ def write_file(tmp_path):
         return path
 
     return write
+
+
+@pytest.fixture
+def analysis(tmp_path, monkeypatch, capsys):
+    """One analyzer's value in the context of a method of a small source file, gathered with
+    the file's folder as the project root; the analyzers must print nothing."""
+    import json
+
+    import vyr_utils
+
+    monkeypatch.chdir(tmp_path)
+
+    def analyze(key, source, method_name, class_name=None):
+        path = tmp_path / "module.py"
+        path.write_text(textwrap.dedent(source))
+        context = json.loads(vyr_utils.get_context(str(path), method_name, class_name))
+        assert capsys.readouterr().out == ""
+        return context[key]
+
+    return analyze

@@ -7,7 +7,18 @@ import threading
 import vyr_utils
 
 # Run order of the analyzers; the object's keys come out sorted instead.
-REGISTRY = ["file_outline"]
+REGISTRY = [
+    "imports_used",
+    "param_shapes",
+    "file_outline",
+    "decorators",
+    "docstrings",
+    "type_hints",
+    "variable_flow",
+    "exception_handling",
+]
+# Script classes are named after the key, except where the key and the file name differ.
+SCRIPT_CLASSES = {"imports_used": "StandaloneImportsAnalyzer"}
 
 
 def test_every_analyzer_has_its_key_in_sorted_order(write_file):
@@ -52,7 +63,10 @@ def test_one_pool_thread_runs_the_registry_in_order_off_the_calling_thread(run_p
     )
     assert result.returncode == 0, result.stderr
     names, threads = result.stdout.splitlines()
-    expected = ["Standalone" + "".join(part.title() for part in key.split("_")) + "Analyzer" for key in REGISTRY]
+    expected = [
+        SCRIPT_CLASSES.get(key, "Standalone" + "".join(part.title() for part in key.split("_")) + "Analyzer")
+        for key in REGISTRY
+    ]
     assert eval(names) == expected * 2
     assert threads == "1 False"
 

@@ -1,0 +1,54 @@
+
+"""Decorators of a method, topmost first, each as "@" and the decorator's text."""
+
+import ast
+from typing import List, Optional
+
+
+class StandaloneDecoratorsAnalyzer:
+    def __init__(self, project_root_str: str):
+        pass
+
+    def analyze(self, file_path: str, method_name: str, class_name: Optional[str] = None) -> List[str]:
+        tree = self._parse_ast(self._read_file(file_path))
+        if tree is None:
+            return []
+        method = self._find_method(tree, method_name)
+        if method is None:
+            return []
+        return ["@" + self._text(decorator) for decorator in method.decorator_list]
+
+    def _find_method(self, tree: ast.AST, method_name: str) -> Optional[ast.AST]:
+        for node in ast.walk(tree):
+            if isinstance(node, (ast.FunctionDef, ast.AsyncFunctionDef)) and node.name == method_name:
+                return node
+        return None
+
+    def _text(self, node: ast.AST) -> str:
+        # ast.unparse only exists from Python 3.9 on.
+        try:
+            return ast.unparse(node)
+        except Exception:
+            return str(node)
+
+    def _read_file(self, path: str) -> str:
+        try:
+            with open(path) as source_file:
+                return source_file.read()
+        except Exception:
+            return ""
+
+    def _parse_ast(self, source: str) -> Optional[ast.Module]:
+        try:
+            return ast.parse(source)
+        except SyntaxError:
+            return None
+
+
+def run_analysis(root, file_path, method_name, class_name):
+    try:
+        analyzer = StandaloneDecoratorsAnalyzer(root)
+        return analyzer.analyze(file_path, method_name, class_name)
+    except Exception as e:
+        print(f"Error in embedded decorators analyzer: {e}")
+        return []

@@ -1,0 +1,56 @@
+
+"""Docstrings of a method, of its class and of its module."""
+
+import ast
+from typing import Dict, Optional
+
+
+class StandaloneDocstringsAnalyzer:
+    def __init__(self, project_root_str: str):
+        pass
+
+    def analyze(
+        self, file_path: str, method_name: str, class_name: Optional[str] = None
+    ) -> Dict[str, Optional[str]]:
+        docstrings = {"method": None, "class": None, "module": None}
+        tree = self._parse_ast(self._read_file(file_path))
+        if tree is None:
+            return docstrings
+        docstrings["module"] = ast.get_docstring(tree)
+        # Every match is visited; the last one in walk order decides.
+        for node in ast.walk(tree):
+            if class_name:
+                if isinstance(node, ast.ClassDef) and node.name == class_name:
+                    docstrings["class"] = ast.get_docstring(node)
+                    for item in node.body:
+                        if self._is_function(item) and item.name == method_name:
+                            docstrings["method"] = ast.get_docstring(item)
+                            break
+            elif self._is_function(node) and node.name == method_name:
+                docstrings["method"] = ast.get_docstring(node)
+        return docstrings
+
+    def _is_function(self, node: ast.AST) -> bool:
+        return isinstance(node, (ast.FunctionDef, ast.AsyncFunctionDef))
+
+    def _read_file(self, path: str) -> str:
+        try:
+            with open(path) as source_file:
+                return source_file.read()
+        except Exception:
+            return ""
+
+    def _parse_ast(self, source: str) -> Optional[ast.Module]:
+        try:
+            return ast.parse(source)
+        except SyntaxError:
+            return None
+
+
+def run_analysis(root, file_path, method_name, class_name):
+    try:
+        analyzer = StandaloneDocstringsAnalyzer(root)
+        return analyzer.analyze(file_path, method_name, class_name)
+    except Exception as e:
+        print(f"Error in embedded docstrings analyzer: {e}")
+        return {"method": None, "class": None, "module": None}

@@ -1,0 +1,41 @@
+
+"""For each variable, the string keys under which a file reads it: `var["key"]` and
+`var.get("key"...)`."""
+
+import re
+from pathlib import Path
+from typing import Dict, List, Optional
+
+
+class StandaloneParamShapesAnalyzer:
+    def __init__(self, project_root_str: str):
+        pass
+
+    def analyze(
+        self, file_path: str, method_name: str, class_name: Optional[str] = None
+    ) -> Dict[str, List[str]]:
+        content = self._read_file(file_path)
+        bracket_reads = re.findall(r"(\w+)\[[\'\"](\w+)[\'\"]\]", content)
+        get_reads = re.findall(r"(\w+)\.get\([\'\"](\w+)[\'\"]", content)
+        shapes = {}
+        # Bracket reads first, so a key read both ways keeps the bracket read's place.
+        for variable, key in bracket_reads + get_reads:
+            keys = shapes.setdefault(variable, [])
+            if key not in keys:
+                keys.append(key)
+        return shapes
+
+    def _read_file(self, path: str) -> str:
+        try:
+            return Path(path).read_text()
+        except Exception:
+            return ""
+
+
+def run_analysis(root, file_path, method_name, class_name):
+    try:
+        analyzer = StandaloneParamShapesAnalyzer(root)
+        return analyzer.analyze(file_path, method_name, class_name)
+    except Exception as e:
+        print(f"Error in embedded param shapes analyzer: {e}")
+        return {}
