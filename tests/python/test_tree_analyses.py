@@ -56,7 +56,8 @@ TYPE_HINTS = [
 
 @pytest.mark.parametrize("case, source, method, expected", TYPE_HINTS, ids=[c[0] for c in TYPE_HINTS])
 def test_type_hints(analysis, case, source, method, expected):
-    assert analysis("type_hints", source, method) == expected
+    # The class name plays no part in finding the method.
+    assert analysis("type_hints", source, method, "Cart") == expected
 
 
 DECORATORS = [
@@ -82,7 +83,8 @@ DECORATORS = [
 
 @pytest.mark.parametrize("case, source, method, expected", DECORATORS, ids=[c[0] for c in DECORATORS])
 def test_decorators(analysis, case, source, method, expected):
-    assert analysis("decorators", source, method) == expected
+    # The class name plays no part in finding the method.
+    assert analysis("decorators", source, method, "Cart") == expected
 
 
 NESTED_SAME_NAME = '''\
