@@ -146,6 +146,7 @@ odd_routes = Application(routes=[
 ])
 odd_routes.routes[2].__dict__[1] = "int key"
 odd_routes.routes[2].__dict__[Key("subclassed")] = "str subclass key"
+odd_routes.routes[2].__dict__["\\udc80"] = "not UTF-8"
 shrinking_routes = Application(routes=[ShrinkingRoute(), Route(), Route()])
 tuple_routes = Application(routes=(Route(),))
 
@@ -316,7 +317,7 @@ def test_routes_of_odd_shapes(odd):
 
     # Only str keys are copied, and as plain str.
     assert digit["7"] == "digit key"
-    assert 1 not in digit
+    assert 1 not in digit and "\udc80" not in digit
     copied = [key for key in digit if key == "subclassed"]
     assert copied and type(copied[0]) is str
     assert digit["__dict__"] is routes[2].__dict__
@@ -578,6 +579,8 @@ print(json.dumps({{
     [
         (["main.py"], "main:app", False, False, []),
         (["main.py"], "main.py:app", True, True, ["main"]),
+        (["main.py"], "main", False, False, []),
+        (["src/api/main.py"], "src.api.main:app", False, False, []),
         (["app.py.py", "app.py"], "app.py.py:app", True, True, ["app"]),
         (["src/api/main.py"], "src/api/main.py:app", True, True, ["src.api.main"]),
         (["broken.py"], "broken.py:app", False, True, []),
