@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "analyzers/context_functions.hpp"
+#include "lookups/fastapi/describe.hpp"
 #include "python/function.hpp"
 #include "python/module_builder.hpp"
 #include "python/text.hpp"
@@ -15,6 +16,10 @@ using namespace std::string_view_literals;
 
 constexpr const char* kVersion = "0.3.1";
 
+constexpr std::array kLoadFastapiRoutesParameters{"app_path"sv};
+constexpr python::Signature kLoadFastapiRoutes{"load_fastapi_routes", kLoadFastapiRoutesParameters,
+                                               1};
+
 constexpr std::array kGetContextParameters{"file_path"sv, "method_name"sv, "class_name"sv};
 constexpr python::Signature kGetContext{"get_context", kGetContextParameters, 2};
 
@@ -24,6 +29,10 @@ constexpr python::Signature kGetFileOutline{"get_file_outline", kGetFileOutlineP
 // Doc strings are "<text signature>\n--\n\n<docstring>": the interpreter derives
 // __text_signature__ and __doc__ from them.
 std::array kFunctions{
+    python::method<kLoadFastapiRoutes, lookups::collect_fastapi_routes>(
+        "load_fastapi_routes(app_path)\n--\n\n"
+        "Load FastAPI app and extract routes - Python callable entry point\n"
+        "Returns dict with routes, schemas, middleware, dependencies, or error"),
     python::method<kGetContext, analyzers::py_get_context>(
         "get_context(file_path, method_name, class_name=None)\n--\n\n"
         "Main entry point for context gathering"),

@@ -1,5 +1,7 @@
 #include "python/failure.hpp"
 
+#include <cerrno>
+
 #include "python/text.hpp"
 
 namespace vyr::python {
@@ -97,11 +99,22 @@ void Failure::raise() && {
   PyErr_SetObject(exception_type(error.exception_class), message->get());
 }
 
-bool Failure::is_type_error() {
+bool Failure::is_instance_of(PyObject* type) {
   if (auto* exception = std::get_if<PythonException>(&failure_)) {
-    return exception->is_instance_of(PyExc_TypeError);
+    return exception->is_instance_of(type);
   }
-  return std::get<ErrorToRaise>(failure_).exception_class == ExceptionClass::TypeError;
+  PyObject* own_type = exception_type(std::get<ErrorToRaise>(failure_).exception_class);
+  return PyErr_GivenExceptionMatches(own_type, type) != 0;
+}
+
+bool Failure::is_type_error() {
+  return is_instance_of(PyExc_TypeError);
+}
+
+Failure Failure::from_errno(int code) {
+  errno = code;
+  PyErr_SetFromErrno(PyExc_OSError);
+  return from_python();
 }
 
 Failure Failure::with_type_error_prefix(std::string_view prefix) && {

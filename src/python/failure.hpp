@@ -61,9 +61,14 @@ class Failure {
   static Failure type_error(std::string message) {
     return ErrorToRaise{ExceptionClass::TypeError, std::move(message)};
   }
+  // The OSError subclass the interpreter picks for the error number (FileNotFoundError for
+  // ENOENT, ...), with errno and strerror set.
+  static Failure from_errno(int code);
 
   // Makes this the interpreter's pending exception.
   void raise() &&;
+  // Whether the exception is or would be an instance of `type` (a borrowed exception class).
+  bool is_instance_of(PyObject* type);
   bool is_type_error();
   // A TypeError "<prefix><message>" in place of this TypeError, keeping it as its cause.
   Failure with_type_error_prefix(std::string_view prefix) &&;

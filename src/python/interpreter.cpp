@@ -12,10 +12,40 @@ PyResult<Object> import_module(const std::string& name) {
   return module;
 }
 
-PyResult<Object> get_attribute(const Object& object, const std::string& name) {
-  Object attribute = Object::steal(PyObject_GetAttrString(object.get(), name.c_str()));
+PyResult<Object> get_attribute(const Object& object, std::string_view name) {
+  auto name_object = to_str(name);
+  if (!name_object) return failed(std::move(name_object.error()));
+  Object attribute = Object::steal(PyObject_GetAttr(object.get(), name_object->get()));
   if (!attribute) return python_failure();
   return attribute;
+}
+
+PyResult<std::optional<Object>> optional_attribute(const Object& object, std::string_view name) {
+  auto attribute = get_attribute(object, name);
+  if (attribute) return std::move(*attribute);
+  if (attribute.error().is_instance_of(PyExc_AttributeError)) return std::nullopt;
+  return failed(std::move(attribute.error()));
+}
+
+PyResult<Object> str_of(const Object& object) {
+  Object text = Object::steal(PyObject_Str(object.get()));
+  if (!text) return python_failure();
+  return text;
+}
+
+PyResult<Object> repr_of(const Object& object) {
+  Object text = Object::steal(PyObject_Repr(object.get()));
+  if (!text) return python_failure();
+  return text;
+}
+
+Object type_of(const Object& object) {
+  return Object::borrow(reinterpret_cast<PyObject*>(Py_TYPE(object.get())));
+}
+
+std::optional<Object> module_namespace(const Object& module) {
+  if (!PyModule_Check(module.get())) return std::nullopt;
+  return Object::borrow(PyModule_GetDict(module.get()));
 }
 
 PyResult<Object> call(const Object& callable, std::vector<Object> arguments) {

@@ -2,7 +2,9 @@
 // and running source text as a module. Every function expects the GIL to be held.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "python/failure.hpp"
@@ -12,7 +14,21 @@ namespace vyr::python {
 // `import name`, through sys.modules and the import hooks.
 PyResult<Object> import_module(const std::string& name);
 
-PyResult<Object> get_attribute(const Object& object, const std::string& name);
+PyResult<Object> get_attribute(const Object& object, std::string_view name);
+
+// The attribute, or no value when reading it raises AttributeError (or a subclass of it);
+// any other exception is the failure.
+PyResult<std::optional<Object>> optional_attribute(const Object& object, std::string_view name);
+
+// str(object) and repr(object).
+PyResult<Object> str_of(const Object& object);
+PyResult<Object> repr_of(const Object& object);
+
+// The object's type.
+Object type_of(const Object& object);
+
+// The namespace dictionary of a module object; no value for any other object.
+std::optional<Object> module_namespace(const Object& module);
 
 // callable(*arguments)
 PyResult<Object> call(const Object& callable, std::vector<Object> arguments);

@@ -1,6 +1,6 @@
 import vyr_utils
 
-FUNCTIONS = ["get_context", "get_file_outline"]
+FUNCTIONS = ["load_fastapi_routes", "get_context", "get_file_outline"]
 
 
 def test_version_and_all_list_the_functions_in_table_order():
@@ -19,6 +19,9 @@ def test_module_docstring_names_the_module():
 
 def test_signatures_and_docstrings():
     expected = {
+        "load_fastapi_routes": ("(app_path)",
+                                "Load FastAPI app and extract routes - Python callable entry point\n"
+                                "Returns dict with routes, schemas, middleware, dependencies, or error"),
         "get_context": ("(file_path, method_name, class_name=None)",
                         "Main entry point for context gathering"),
         "get_file_outline": ("(file_path)",
