@@ -18,6 +18,10 @@ std::string os_error_text(int code) {
 }
 
 Result<std::string> read_file_bytes(const std::string& path) {
+  // open() would stop at the NUL and read another file.
+  if (path.find('\0') != std::string::npos) {
+    return fail("file name contained an unexpected NUL byte");
+  }
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!file.valid()) return fail(os_error_text(errno));
   std::string bytes;

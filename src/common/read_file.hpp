@@ -11,7 +11,8 @@ namespace vyr {
 std::string os_error_text(int code);
 
 // The file's bytes, read until end of file (so /proc files, which report size 0, work too).
-// The error is os_error_text of the failing call.
+// The error is os_error_text of the failing call, or "file name contained an unexpected NUL
+// byte" for a path that no system call can take.
 Result<std::string> read_file_bytes(const std::string& path);
 
 }  // namespace vyr

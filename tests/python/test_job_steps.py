@@ -34,6 +34,9 @@ def without_ast2json(monkeypatch):
 # ---- source file ----
 
 
+NOT_UTF8 = "stream did not contain valid UTF-8"
+
+
 def os_error_text(code):
     return f"{os.strerror(code)} (os error {code})"
 
@@ -43,21 +46,25 @@ def os_error_text(code):
     [
         ("missing", lambda path: None, os_error_text(errno.ENOENT)),
         ("directory", lambda path: path.mkdir(), os_error_text(errno.EISDIR)),
-        ("latin1", lambda path: path.write_bytes(b"name = 'caf\xe9'\n"), "stream did not contain valid UTF-8"),
-        ("surrogate", lambda path: path.write_bytes(b"x = '\xed\xa0\x80'\n"), "stream did not contain valid UTF-8"),
+        ("latin1", lambda path: path.write_bytes(b"name = 'caf\xe9'\n"), NOT_UTF8),
+        ("surrogate", lambda path: path.write_bytes(b"x = '\xed\xa0\x80'\n"), NOT_UTF8),
+        # Without the check the path would end at the NUL and name the existing file.
+        ("file\0.py", lambda path: path.with_name("file").write_text("x = 1\n"),
+         "file name contained an unexpected NUL byte"),
     ],
 )
 def test_unreadable_source_raises_oserror(tmp_path, name, make, cause):
     path = tmp_path / name
     make(path)
     with pytest.raises(OSError) as raised:
-        vyr_binding_probe.read_source_file(str(path))
+        vyr_binding_probe.read_source_file(str(tmp_path) + "/" + name)
     assert type(raised.value) is OSError
     assert raised.value.args == (f"Failed to read file: {cause}",)
 
 
 def test_missing_file_names_error_code_two(tmp_path):
-    with pytest.raises(OSError, match=r"^Failed to read file: No such file or directory \(os error 2\)$"):
+    expected = r"^Failed to read file: No such file or directory \(os error 2\)$"
+    with pytest.raises(OSError, match=expected):
         vyr_binding_probe.read_source_file(str(tmp_path / "nope.py"))
 
 
@@ -81,8 +88,15 @@ def depth(value):
 
 
 def test_tree_is_what_json_dumps_gives_with_sorted_keys(with_ast2json):
-    source = "class Cart:\n    def total(self, items: list) -> float:\n        return sum(i.price for i in items) * 1.5\n"
-    expected = json.dumps(json.loads(json.dumps(with_ast2json.ast2json(ast.parse(source)))), sort_keys=True, separators=(",", ":"), ensure_ascii=False)
+    source = (
+        "class Cart:\n"
+        "    def total(self, items: list) -> float:\n"
+        "        return sum(i.price for i in items) * 1.5  # 'naïve'\n"
+    )
+    dumped = json.dumps(with_ast2json.ast2json(ast.parse(source)))
+    expected = json.dumps(
+        json.loads(dumped), sort_keys=True, separators=(",", ":"), ensure_ascii=False
+    )
     text = vyr_binding_probe.parse_source_ast(source)
     assert text == expected
     tree = json.loads(text)
@@ -156,15 +170,18 @@ def test_tree_of_128_levels_exceeds_the_recursion_limit(with_ast2json):
 
 
 def test_version_is_major_dot_minor():
-    assert vyr_binding_probe.host_python_version() == f"{sys.version_info.major}.{sys.version_info.minor}"
+    expected = f"{sys.version_info.major}.{sys.version_info.minor}"
+    assert vyr_binding_probe.host_python_version() == expected
 
 
 @pytest.mark.parametrize(
     "version_info, exception, text",
     [
         (types.SimpleNamespace(major=3), AttributeError, "minor"),
-        (types.SimpleNamespace(major="3", minor=11), TypeError, "'str' object cannot be interpreted as an integer"),
-        (types.SimpleNamespace(major=3, minor=2**31), OverflowError, "out of range integral type conversion attempted"),
+        (types.SimpleNamespace(major="3", minor=11), TypeError,
+         "'str' object cannot be interpreted as an integer"),
+        (types.SimpleNamespace(major=3, minor=2**31), OverflowError,
+         "out of range integral type conversion attempted"),
     ],
 )
 def test_version_lookup_errors_pass_through(monkeypatch, version_info, exception, text):
