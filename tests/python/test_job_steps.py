@@ -180,6 +180,8 @@ def test_version_is_major_dot_minor():
         (types.SimpleNamespace(major=3), AttributeError, "minor"),
         (types.SimpleNamespace(major="3", minor=11), TypeError,
          "'str' object cannot be interpreted as an integer"),
+        (types.SimpleNamespace(major=3, minor=11.0), TypeError,
+         "'float' object cannot be interpreted as an integer"),
         (types.SimpleNamespace(major=3, minor=2**31), OverflowError,
          "out of range integral type conversion attempted"),
     ],
