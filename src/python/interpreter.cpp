@@ -60,6 +60,13 @@ PyResult<Object> call(const Object& callable, std::vector<Object> arguments) {
   return result;
 }
 
+PyResult<Object> call_attribute(const Object& object, const std::string& name,
+                                std::vector<Object> arguments) {
+  auto function = get_attribute(object, name);
+  if (!function) return failed(std::move(function.error()));
+  return call(*function, std::move(arguments));
+}
+
 PyResult<Object> compile_module_source(const std::string& source, const std::string& file_name) {
   Object code = Object::steal(Py_CompileString(source.c_str(), file_name.c_str(), Py_file_input));
   if (!code) return python_failure();

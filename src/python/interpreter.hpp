@@ -33,6 +33,10 @@ std::optional<Object> module_namespace(const Object& module);
 // callable(*arguments)
 PyResult<Object> call(const Object& callable, std::vector<Object> arguments);
 
+// object.name(*arguments)
+PyResult<Object> call_attribute(const Object& object, const std::string& name,
+                                std::vector<Object> arguments);
+
 // Compiles `source` as the code of a module whose file is `file_name`.
 PyResult<Object> compile_module_source(const std::string& source, const std::string& file_name);
 

@@ -6,13 +6,13 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "fake_root.hpp"
 
 namespace vyr::analyzers {
 namespace {
@@ -124,33 +124,7 @@ TEST(PoolApplyCpuQuota, LowersToTheQuotaButNeverBelowOne) {
 
 // ---- control-group quota ----
 
-// A fresh directory standing in for "/", removed afterwards.
-class FakeRoot {
- public:
-  FakeRoot() {
-    std::string pattern = (fs::temp_directory_path() / "vyr_pool_size_XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~FakeRoot() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  FakeRoot(const FakeRoot&) = delete;
-  FakeRoot& operator=(const FakeRoot&) = delete;
-
-  const fs::path& path() const { return path_; }
-
-  void write(const std::string& relative, const std::string& text) const {
-    const fs::path file = path_ / relative;
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << text;
-  }
-  void mkdir(const std::string& relative) const { fs::create_directories(path_ / relative); }
-
- private:
-  fs::path path_;
-};
+using testing_support::FakeRoot;
 
 using Files = std::vector<std::pair<std::string, std::string>>;
 

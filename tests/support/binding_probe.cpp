@@ -1,12 +1,17 @@
 // A test-only module built from the product's binding layer: functions that abort on
 // purpose, fail with error values, hand back a callback's exception, or take three required
 // parameters, so that the tests can watch the binding rules without touching the product's
-// function table.
+// function table; and the job steps that stand alone (the source file, its syntax tree, the
+// interpreter version), so that the tests can call each step on its own.
 #include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "jobs/python_version.hpp"
+#include "jobs/source_file.hpp"
+#include "jobs/syntax_tree.hpp"
+#include "json/writer.hpp"
 #include "python/function.hpp"
 #include "python/interpreter.hpp"
 #include "python/module_builder.hpp"
@@ -48,6 +53,23 @@ PyResult<std::string> call_back(vyr::python::OptionalObject callback) {
   return "called";
 }
 
+PyResult<std::string> read_source_file(std::string file_path) {
+  auto source = vyr::jobs::read_source_file(file_path);
+  if (!source) return vyr::python::failed(vyr::python::Failure::os_error(source.error().message));
+  return std::move(*source);
+}
+
+// The syntax tree as compact JSON text.
+PyResult<std::string> parse_source_ast(std::string source) {
+  auto tree = vyr::jobs::parse_source_ast(source);
+  if (!tree) return vyr::python::failed(std::move(tree.error()));
+  return vyr::json::write(*tree);
+}
+
+PyResult<std::string> host_python_version() {
+  return vyr::jobs::host_python_version();
+}
+
 constexpr std::array kFailWithParameters{"exception_class"sv, "message"sv};
 constexpr vyr::python::Signature kFailWith{"fail_with", kFailWithParameters, 2};
 constexpr std::array kCallBackParameters{"callback"sv};
@@ -57,6 +79,12 @@ constexpr vyr::python::Signature kBindThree{"bind_three", kBindThreeParameters, 
 constexpr std::array kAbortWithParameters{"message"sv};
 constexpr vyr::python::Signature kAbortWith{"abort_with", kAbortWithParameters, 1};
 constexpr vyr::python::Signature kAbortWithoutMessage{"abort_without_message", {}, 0};
+
+constexpr std::array kFilePathParameter{"file_path"sv};
+constexpr vyr::python::Signature kReadSourceFile{"read_source_file", kFilePathParameter, 1};
+constexpr std::array kSourceParameter{"source"sv};
+constexpr vyr::python::Signature kParseSourceAst{"parse_source_ast", kSourceParameter, 1};
+constexpr vyr::python::Signature kHostPythonVersion{"host_python_version", {}, 0};
 
 std::array kFunctions{
     vyr::python::method<kFailWith, fail_with>(
@@ -69,6 +97,12 @@ std::array kFunctions{
         "abort_with(message)\n--\n\nAborts with a message."),
     vyr::python::method<kAbortWithoutMessage, abort_without_message>(
         "abort_without_message()\n--\n\nAborts with something that is no exception."),
+    vyr::python::method<kReadSourceFile, read_source_file>(
+        "read_source_file(file_path)\n--\n\nThe file's whole UTF-8 text."),
+    vyr::python::method<kParseSourceAst, parse_source_ast>(
+        "parse_source_ast(source)\n--\n\nThe source's syntax tree as JSON text."),
+    vyr::python::method<kHostPythonVersion, host_python_version>(
+        "host_python_version()\n--\n\nThe interpreter's major.minor version."),
 };
 
 PyModuleDef kDefinition{PyModuleDef_HEAD_INIT,

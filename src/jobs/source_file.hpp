@@ -1,0 +1,14 @@
+// The source file of a job, read whole as UTF-8 text.
+#pragma once
+
+#include <string>
+
+#include "common/error.hpp"
+
+namespace vyr::jobs {
+
+// "Failed to read file: <cause>", the cause being the system's error text
+// ("No such file or directory (os error 2)") or "stream did not contain valid UTF-8".
+Result<std::string> read_source_file(const std::string& file_path);
+
+}  // namespace vyr::jobs
