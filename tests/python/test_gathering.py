@@ -7,7 +7,16 @@ import threading
 import vyr_utils
 
 # Run order of the analyzers; the object's keys come out sorted instead.
-REGISTRY = ["file_outline"]
+REGISTRY = [
+    "call_sites",
+    "class_definitions",
+    "inheritors",
+    "existing_tests",
+    "related_files",
+    "file_outline",
+    "type_references",
+    "called_functions",
+]
 
 
 def test_every_analyzer_has_its_key_in_sorted_order(write_file):
