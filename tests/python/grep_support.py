@@ -35,7 +35,7 @@ EXCLUDE_ARGS = [
 
 @pytest.fixture
 def project(tmp_path):
-    """An empty project folder, apart from the helpers' own files."""
+    """An empty project folder; the recording grep and its log stay outside it."""
     root = tmp_path / "project"
     root.mkdir()
     return root
