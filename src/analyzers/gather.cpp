@@ -9,6 +9,8 @@
 #include "analyzers/registry.hpp"
 #include "analyzers/worker_pool.hpp"
 #include "common/utf8.hpp"
+#include "python/gil.hpp"
+#include "python/interpreter.hpp"
 
 namespace vyr::analyzers {
 namespace {
@@ -24,6 +26,15 @@ void report_failure(std::string_view name, std::string_view message) {
     if (n <= 0) return;
     written += static_cast<std::size_t>(n);
   }
+}
+
+// The threading module records the thread that first imports it as the main thread. The
+// scripts import it (through subprocess) on pool threads, which would leave the host's own
+// main thread looking like a foreign one (asyncio then finds no event loop there); importing
+// it here first, on the caller's thread, keeps the record right.
+void import_threading_on_this_thread() {
+  const python::EnsuredGil gil;
+  (void)python::import_module("threading");
 }
 
 }  // namespace
@@ -43,6 +54,7 @@ std::pair<std::string, json::Value> run_analyzer(const Analyzer& analyzer, std::
 json::Value gather_context(std::string_view root, std::string_view file_path,
                            std::string_view method_name,
                            std::optional<std::string_view> class_name) {
+  import_threading_on_this_thread();
   const std::vector<Analyzer> registry = build_registry();
   std::vector<std::pair<std::string, json::Value>> slots(registry.size());
   global_pool().run_indexed(registry.size(), [&](std::size_t i) {

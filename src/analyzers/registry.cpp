@@ -5,6 +5,44 @@
 namespace vyr::analyzers {
 namespace {
 
+constexpr char kCallSitesSource[] = {
+#include "embedded/call_sites.py.inc"
+};
+
+constexpr EmbeddedScript kCallSites{"call_sites", "embedded_call_sites", "embedded_call_sites.py",
+                                    std::string_view(kCallSitesSource, sizeof kCallSitesSource)};
+
+constexpr char kClassDefinitionsSource[] = {
+#include "embedded/class_definitions.py.inc"
+};
+
+constexpr EmbeddedScript kClassDefinitions{
+    "class_definitions", "embedded_class_definitions", "embedded_class_definitions.py",
+    std::string_view(kClassDefinitionsSource, sizeof kClassDefinitionsSource)};
+
+constexpr char kInheritorsSource[] = {
+#include "embedded/inheritors.py.inc"
+};
+
+constexpr EmbeddedScript kInheritors{"inheritors", "embedded_inheritors", "embedded_inheritors.py",
+                                     std::string_view(kInheritorsSource, sizeof kInheritorsSource)};
+
+constexpr char kExistingTestsSource[] = {
+#include "embedded/existing_tests.py.inc"
+};
+
+constexpr EmbeddedScript kExistingTests{
+    "existing_tests", "embedded_existing_tests", "embedded_existing_tests.py",
+    std::string_view(kExistingTestsSource, sizeof kExistingTestsSource)};
+
+constexpr char kRelatedFilesSource[] = {
+#include "embedded/related_files.py.inc"
+};
+
+constexpr EmbeddedScript kRelatedFiles{
+    "related_files", "embedded_related_files", "embedded_related_files.py",
+    std::string_view(kRelatedFilesSource, sizeof kRelatedFilesSource)};
+
 constexpr char kFileOutlineSource[] = {
 #include "embedded/file_outline.py.inc"
 };
@@ -12,6 +50,22 @@ constexpr char kFileOutlineSource[] = {
 constexpr EmbeddedScript kFileOutline{
     "file_outline", "embedded_file_outline", "embedded_file_outline.py",
     std::string_view(kFileOutlineSource, sizeof kFileOutlineSource)};
+
+constexpr char kTypeReferencesSource[] = {
+#include "embedded/type_references.py.inc"
+};
+
+constexpr EmbeddedScript kTypeReferences{
+    "type_references", "embedded_type_references", "embedded_type_references.py",
+    std::string_view(kTypeReferencesSource, sizeof kTypeReferencesSource)};
+
+constexpr char kCalledFunctionsSource[] = {
+#include "embedded/called_functions.py.inc"
+};
+
+constexpr EmbeddedScript kCalledFunctions{
+    "called_functions", "embedded_called_functions", "embedded_called_functions.py",
+    std::string_view(kCalledFunctionsSource, sizeof kCalledFunctionsSource)};
 
 constexpr char kImportsSource[] = {
 #include "embedded/imports.py.inc"
@@ -68,12 +122,19 @@ constexpr EmbeddedScript kExceptionHandling{
 // One entry a line, so the run order reads top to bottom.
 // clang-format off
 constexpr std::array kRegistryOrder{
+    &kCallSites,
     &kImports,
     &kParamShapes,
+    &kClassDefinitions,
+    &kInheritors,
+    &kExistingTests,
+    &kRelatedFiles,
     &kFileOutline,
     &kDecorators,
     &kDocstrings,
     &kTypeHints,
+    &kTypeReferences,
+    &kCalledFunctions,
     &kVariableFlow,
     &kExceptionHandling,
 };

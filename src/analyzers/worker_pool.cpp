@@ -1,5 +1,7 @@
 #include "analyzers/worker_pool.hpp"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <exception>
 #include <latch>
@@ -87,9 +89,34 @@ void WorkerPool::work() {
   }
 }
 
+namespace {
+
+// The shared pool is never destroyed: a forked child inherits the parent's copy without its
+// threads, so that copy can neither be used nor joined there, only forgotten.
+std::mutex shared_pool_mutex;
+WorkerPool* shared_pool = nullptr;
+
+void lock_shared_pool() {
+  shared_pool_mutex.lock();
+}
+void unlock_shared_pool() {
+  shared_pool_mutex.unlock();
+}
+void forget_shared_pool_in_child() {
+  shared_pool = nullptr;
+  shared_pool_mutex.unlock();
+}
+
+// Holding the mutex across fork keeps a pool half made in another thread out of the child.
+const bool fork_handlers_installed =
+    pthread_atfork(lock_shared_pool, unlock_shared_pool, forget_shared_pool_in_child) == 0;
+
+}  // namespace
+
 WorkerPool& global_pool() {
-  static WorkerPool pool(pool_thread_count_from_environment());
-  return pool;
+  const std::lock_guard lock(shared_pool_mutex);
+  if (shared_pool == nullptr) shared_pool = new WorkerPool(pool_thread_count_from_environment());
+  return *shared_pool;
 }
 
 }  // namespace vyr::analyzers

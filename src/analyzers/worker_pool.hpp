@@ -44,6 +44,7 @@ class WorkerPool {
 };
 
 // The process-wide pool, started on first use with pool_thread_count_from_environment() threads.
+// A process forked from one that has a pool starts a pool of its own on its first use.
 WorkerPool& global_pool();
 
 }  // namespace vyr::analyzers

@@ -1,6 +1,8 @@
 #include "analyzers/worker_pool.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -152,6 +154,30 @@ TEST(WorkerGlobalPool, IsOneLazilySizedPool) {
   std::atomic<int> runs{0};
   pool.run_indexed(10, [&](std::size_t) { ++runs; });
   EXPECT_EQ(runs, 10);
+}
+
+// A child inherits the pool's memory but none of its threads; it must not wait on them.
+TEST(WorkerGlobalPool, ForkedChildGetsAPoolOfItsOwnAndTheParentKeepsItsPool) {
+  WorkerPool& parent_pool = global_pool();
+  parent_pool.run_indexed(4, [](std::size_t) {});
+
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    std::atomic<int> runs{0};
+    WorkerPool& pool = global_pool();
+    pool.run_indexed(8, [&](std::size_t) { ++runs; });
+    _exit(runs == 8 && &pool != &parent_pool && &pool == &global_pool() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  EXPECT_EQ(&global_pool(), &parent_pool);
+  std::atomic<int> runs{0};
+  global_pool().run_indexed(8, [&](std::size_t) { ++runs; });
+  EXPECT_EQ(runs, 8);
 }
 
 }  // namespace

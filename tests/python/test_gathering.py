@@ -8,12 +8,19 @@ import vyr_utils
 
 # Run order of the analyzers; the object's keys come out sorted instead.
 REGISTRY = [
+    "call_sites",
     "imports_used",
     "param_shapes",
+    "class_definitions",
+    "inheritors",
+    "existing_tests",
+    "related_files",
     "file_outline",
     "decorators",
     "docstrings",
     "type_hints",
+    "type_references",
+    "called_functions",
     "variable_flow",
     "exception_handling",
 ]

@@ -1,0 +1,92 @@
+
+"""Call sites of a method: every line of the project's Python files that calls it, with the
+lines around each call."""
+
+import subprocess
+from pathlib import Path
+
+
+class StandaloneCallSitesAnalyzer:
+    EXCLUDE_DIRS = [
+        ".venv",
+        "venv",
+        "node_modules",
+        ".git",
+        "__pycache__",
+        ".tox",
+        "dist",
+        "build",
+        "egg-info",
+    ]
+    CONTEXT_LINES = 10
+
+    def __init__(self, project_root_str):
+        self.project_root = Path(project_root_str)
+
+    def analyze(self, file_path, method_name, class_name=None):
+        if class_name:
+            pattern = "(" + class_name + "[^a-zA-Z0-9].*)?" + method_name + "\\("
+        else:
+            pattern = method_name + "\\("
+        result = subprocess.run(
+            ["grep", "-rn", "-E", "--include=*.py"]
+            + self._grep_exclude_args()
+            + [pattern, str(self.project_root)],
+            capture_output=True,
+            text=True,
+            timeout=5,
+        )
+        call_sites = []
+        for item in self._parse_grep_output(result.stdout):
+            # The definitions themselves are no calls.
+            if item["content"].startswith(("def ", "async def ", "class ")):
+                continue
+            self._add_context(item)
+            call_sites.append(item)
+        return call_sites
+
+    def _add_context(self, item):
+        try:
+            path = Path(item["file"])
+            if not path.exists():
+                return
+            with open(path) as source_file:
+                lines = source_file.read().splitlines()
+            start = max(0, item["line"] - self.CONTEXT_LINES - 1)
+            end = min(len(lines), item["line"] + self.CONTEXT_LINES)
+            item["context"] = "\n".join(lines[start:end])
+            item["context_start_line"] = start + 1
+        except Exception:
+            pass
+
+    def _grep_exclude_args(self):
+        args = []
+        for directory in self.EXCLUDE_DIRS:
+            args.extend(["--exclude-dir", directory])
+        return args
+
+    def _parse_grep_output(self, output):
+        hits = []
+        if not output or not output.strip():
+            return hits
+        for line in output.strip().split("\n"):
+            if ":" not in line:
+                continue
+            fields = line.split(":", 2)
+            if len(fields) < 3:
+                continue
+            try:
+                line_number = int(fields[1])
+            except ValueError:
+                continue
+            hits.append({"file": fields[0], "line": line_number, "content": fields[2].strip()[:200]})
+        return hits
+
+
+def run_analysis(root, file_path, method_name, class_name):
+    try:
+        analyzer = StandaloneCallSitesAnalyzer(root)
+        return analyzer.analyze(file_path, method_name, class_name)
+    except Exception as e:
+        print(f"Error in embedded call sites analyzer: {e}")
+        return []

@@ -1,0 +1,95 @@
+
+"""Class definitions: for the first five capitalised words of a file, the lines of the project
+that define a class of that name."""
+
+import re
+import subprocess
+from pathlib import Path
+
+
+class StandaloneClassDefinitionsAnalyzer:
+    EXCLUDE_DIRS = [
+        ".venv",
+        "venv",
+        "node_modules",
+        ".git",
+        "__pycache__",
+        ".tox",
+        "dist",
+        "build",
+        "egg-info",
+    ]
+    BUILTINS = {
+        "True",
+        "False",
+        "None",
+        "Optional",
+        "List",
+        "Dict",
+        "Set",
+        "Tuple",
+        "Any",
+        "Union",
+        "Callable",
+        "Type",
+        "Sequence",
+    }
+
+    def __init__(self, project_root_str):
+        self.project_root = Path(project_root_str)
+
+    def analyze(self, file_path, method_name, class_name=None):
+        source = self._read_file(file_path)
+        names = set(re.findall(r"\b([A-Z][a-zA-Z0-9]+)\b", source)) - self.BUILTINS
+        definitions = []
+        for cls_name in sorted(names)[:5]:
+            pattern = "class\\s+" + cls_name + "\\s*[:\\(]"
+            result = subprocess.run(
+                ["grep", "-rn", "-E", "--include=*.py"]
+                + self._grep_exclude_args()
+                + [pattern, str(self.project_root)],
+                capture_output=True,
+                text=True,
+                timeout=3,
+            )
+            definitions.extend(self._parse_grep_output(result.stdout))
+        return definitions
+
+    def _read_file(self, path):
+        try:
+            with open(path) as source_file:
+                return source_file.read()
+        except Exception:
+            return ""
+
+    def _grep_exclude_args(self):
+        args = []
+        for directory in self.EXCLUDE_DIRS:
+            args.extend(["--exclude-dir", directory])
+        return args
+
+    def _parse_grep_output(self, output):
+        hits = []
+        if not output or not output.strip():
+            return hits
+        for line in output.strip().split("\n"):
+            if ":" not in line:
+                continue
+            fields = line.split(":", 2)
+            if len(fields) < 3:
+                continue
+            try:
+                line_number = int(fields[1])
+            except ValueError:
+                continue
+            hits.append({"file": fields[0], "line": line_number, "content": fields[2].strip()[:200]})
+        return hits
+
+
+def run_analysis(root, file_path, method_name, class_name):
+    try:
+        analyzer = StandaloneClassDefinitionsAnalyzer(root)
+        return analyzer.analyze(file_path, method_name, class_name)
+    except Exception as e:
+        print(f"Error in embedded class definitions analyzer: {e}")
+        return []

@@ -1,0 +1,52 @@
+
+"""Related files: the project's Python files that import the analysed module by its name."""
+
+import subprocess
+from pathlib import Path
+
+
+class StandaloneRelatedFilesAnalyzer:
+    EXCLUDE_DIRS = [
+        ".venv",
+        "venv",
+        "node_modules",
+        ".git",
+        "__pycache__",
+        ".tox",
+        "dist",
+        "build",
+        "egg-info",
+    ]
+
+    def __init__(self, project_root_str):
+        self.project_root = Path(project_root_str)
+
+    def analyze(self, file_path, method_name, class_name=None):
+        file_name = Path(file_path).stem
+        result = subprocess.run(
+            ["grep", "-rl", "--include=*.py"]
+            + self._grep_exclude_args()
+            + ["import " + file_name, str(self.project_root)],
+            capture_output=True,
+            text=True,
+            timeout=5,
+        )
+        output = result.stdout.strip()
+        if not output:
+            return []
+        return [path for path in output.split("\n") if path]
+
+    def _grep_exclude_args(self):
+        args = []
+        for directory in self.EXCLUDE_DIRS:
+            args.extend(["--exclude-dir", directory])
+        return args
+
+
+def run_analysis(root, file_path, method_name, class_name):
+    try:
+        analyzer = StandaloneRelatedFilesAnalyzer(root)
+        return analyzer.analyze(file_path, method_name, class_name)
+    except Exception as e:
+        print(f"Error in embedded related files analyzer: {e}")
+        return []
