@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "analyzers/context_functions.hpp"
+#include "lookups/test_examples/get_test_examples.hpp"
 #include "python/function.hpp"
 #include "python/module_builder.hpp"
 #include "python/text.hpp"
@@ -15,6 +16,10 @@ using namespace std::string_view_literals;
 
 constexpr const char* kVersion = "0.3.1";
 
+constexpr std::array kGetTestExamplesParameters{"config_json"sv, "project_root"sv, "file_path"sv,
+                                                "method_name"sv, "class_name"sv};
+constexpr python::Signature kGetTestExamples{"get_test_examples", kGetTestExamplesParameters, 4};
+
 constexpr std::array kGetContextParameters{"file_path"sv, "method_name"sv, "class_name"sv};
 constexpr python::Signature kGetContext{"get_context", kGetContextParameters, 2};
 
@@ -24,6 +29,11 @@ constexpr python::Signature kGetFileOutline{"get_file_outline", kGetFileOutlineP
 // Doc strings are "<text signature>\n--\n\n<docstring>": the interpreter derives
 // __text_signature__ and __doc__ from them.
 std::array kFunctions{
+    python::method<kGetTestExamples, lookups::py_get_test_examples>(
+        "get_test_examples(config_json, project_root, file_path, method_name, class_name=None)\n"
+        "--\n\n"
+        "Get test examples for a method - Python callable entry point\n"
+        "Returns list of dicts with name, path, content"),
     python::method<kGetContext, analyzers::py_get_context>(
         "get_context(file_path, method_name, class_name=None)\n--\n\n"
         "Main entry point for context gathering"),

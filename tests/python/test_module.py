@@ -1,6 +1,6 @@
 import vyr_utils
 
-FUNCTIONS = ["get_context", "get_file_outline"]
+FUNCTIONS = ["get_test_examples", "get_context", "get_file_outline"]
 
 
 def test_version_and_all_list_the_functions_in_table_order():
@@ -19,6 +19,10 @@ def test_module_docstring_names_the_module():
 
 def test_signatures_and_docstrings():
     expected = {
+        "get_test_examples": (
+            "(config_json, project_root, file_path, method_name, class_name=None)",
+            "Get test examples for a method - Python callable entry point\n"
+            "Returns list of dicts with name, path, content"),
         "get_context": ("(file_path, method_name, class_name=None)",
                         "Main entry point for context gathering"),
         "get_file_outline": ("(file_path)",
