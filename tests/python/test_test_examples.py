@@ -62,22 +62,33 @@ def test_returns_dicts_with_name_path_content_in_that_order(project):
     [
         "",
         "not json at all",
-        '{"test_directory": "elsewhere",}',
-        '{"test_directory": "elsewhere"} {}',
-        pytest.param("[" * 200 + "]" * 200, id="nested-200-deep"),
-        '["elsewhere"]',
+        '{"test_directory": ELSEWHERE,}',
+        '{"test_directory": ELSEWHERE} {}',
+        pytest.param(
+            '{"test_directory": ELSEWHERE, "deep": ' + "[" * 200 + "]" * 200 + "}",
+            id="nesting-beyond-the-limit",
+        ),
+        "[ELSEWHERE]",
         "null",
         "42",
-        '"elsewhere"',
+        "ELSEWHERE",
         '{"test_directory": 7}',
         '{"test_directory": null}',
-        '{"test_directory": {"path": "elsewhere"}}',
+        '{"test_directory": {"path": ELSEWHERE}}',
     ],
 )
 def test_unusable_configuration_behaves_as_an_empty_object(project, config_json):
     project.write("tests/test_default.py", "save()\n")
     project.write("elsewhere/test_elsewhere.py", "save()\n")
+    config_json = config_json.replace("ELSEWHERE", json.dumps(str(project / "elsewhere")))
     assert [e["path"] for e in examples(config_json, project)] == ["tests/test_default.py"]
+
+
+def test_configured_test_directory_is_used(project):
+    project.write("tests/test_default.py", "save()\n")
+    project.write("elsewhere/test_elsewhere.py", "save()\n")
+    config_json = json.dumps({"test_directory": str(project / "elsewhere"), "api_key": "k"})
+    assert [e["path"] for e in examples(config_json, project)] == ["elsewhere/test_elsewhere.py"]
 
 
 def test_default_directories_are_tried_in_order(project):
@@ -176,6 +187,7 @@ def test_bad_entries_are_skipped_silently(project):
     os.symlink(project / "missing.py", tests / "test_dangling.py")
     os.mkfifo(tests / "test_pipe.py")  # reading it must not wait for a writer
     set_time(tests / "test_pipe.py", 30)
+    os.symlink("/dev/zero", tests / "test_zero.py")  # endless: reading must stop
     weird = os.fsencode(tests) + b"/test_\xff.py"
     with open(weird, "wb") as handle:
         handle.write(b"save() in a file whose name is not UTF-8\n")
