@@ -55,8 +55,9 @@ std::vector<TestExample> scan_candidates(const std::vector<TestCandidate>& candi
   return examples;
 }
 
-void keep_first(std::vector<TestExample>& examples, std::size_t count) {
-  if (examples.size() > count) examples.resize(count);
+template <class T>
+void keep_first(std::vector<T>& items, std::size_t count) {
+  if (items.size() > count) items.resize(count);
 }
 
 void append(std::vector<TestCandidate>& to, std::vector<TestCandidate> from) {
@@ -110,7 +111,7 @@ std::vector<TestExample> examples_from_subdirectories(const SelectionPlace& plac
     if (!entry.is_directory) continue;
     auto newest = collect_test_files(join_path(place.test_dir, entry.name));
     sort_candidates_newest_first(newest);
-    if (newest.size() > 2) newest.resize(2);
+    keep_first(newest, 2);
     append(candidates, std::move(newest));
   }
   sort_candidates_newest_first(candidates);
