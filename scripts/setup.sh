@@ -19,6 +19,7 @@ packages=(
   libssl-dev
   openssl
   ripgrep
+  libicu-dev
 )
 
 missing=()

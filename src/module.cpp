@@ -5,6 +5,7 @@
 
 #include "analyzers/context_functions.hpp"
 #include "lookups/fastapi/describe.hpp"
+#include "lookups/test_examples/get_test_examples.hpp"
 #include "python/function.hpp"
 #include "python/module_builder.hpp"
 #include "python/text.hpp"
@@ -19,6 +20,9 @@ constexpr const char* kVersion = "0.3.1";
 constexpr std::array kLoadFastapiRoutesParameters{"app_path"sv};
 constexpr python::Signature kLoadFastapiRoutes{"load_fastapi_routes", kLoadFastapiRoutesParameters,
                                                1};
+constexpr std::array kGetTestExamplesParameters{"config_json"sv, "project_root"sv, "file_path"sv,
+                                                "method_name"sv, "class_name"sv};
+constexpr python::Signature kGetTestExamples{"get_test_examples", kGetTestExamplesParameters, 4};
 
 constexpr std::array kGetContextParameters{"file_path"sv, "method_name"sv, "class_name"sv};
 constexpr python::Signature kGetContext{"get_context", kGetContextParameters, 2};
@@ -33,6 +37,11 @@ std::array kFunctions{
         "load_fastapi_routes(app_path)\n--\n\n"
         "Load FastAPI app and extract routes - Python callable entry point\n"
         "Returns dict with routes, schemas, middleware, dependencies, or error"),
+    python::method<kGetTestExamples, lookups::py_get_test_examples>(
+        "get_test_examples(config_json, project_root, file_path, method_name, class_name=None)\n"
+        "--\n\n"
+        "Get test examples for a method - Python callable entry point\n"
+        "Returns list of dicts with name, path, content"),
     python::method<kGetContext, analyzers::py_get_context>(
         "get_context(file_path, method_name, class_name=None)\n--\n\n"
         "Main entry point for context gathering"),

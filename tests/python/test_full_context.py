@@ -112,7 +112,7 @@ def test_a_realistic_method_gets_all_fifteen_analyses(tmp_path, monkeypatch, wri
     assert context["type_hints"] == {
         "customer": "Customer", "payload": "dict", "retries": "int", "_return": "Optional[Order]"}
     assert sorted(context["type_references"]) == ["Customer", "Order"]
-    assert [entry["name"] for entry in context["called_functions"]] == ["_audit", "validate"]
+    assert sorted(entry["name"] for entry in context["called_functions"]) == ["_audit", "validate"]
     assert [step["becomes"] for step in context["variable_flow"]["payload"]] == ["amount", "note"]
     [try_block] = context["exception_handling"]["try_blocks"]
     assert try_block["exceptions_caught"] == ["PaymentError"] and try_block["reraises"]

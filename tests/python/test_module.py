@@ -1,6 +1,6 @@
 import vyr_utils
 
-FUNCTIONS = ["load_fastapi_routes", "get_context", "get_file_outline"]
+FUNCTIONS = ["load_fastapi_routes", "get_test_examples", "get_context", "get_file_outline"]
 
 
 def test_version_and_all_list_the_functions_in_table_order():
@@ -22,6 +22,10 @@ def test_signatures_and_docstrings():
         "load_fastapi_routes": ("(app_path)",
                                 "Load FastAPI app and extract routes - Python callable entry point\n"
                                 "Returns dict with routes, schemas, middleware, dependencies, or error"),
+        "get_test_examples": (
+            "(config_json, project_root, file_path, method_name, class_name=None)",
+            "Get test examples for a method - Python callable entry point\n"
+            "Returns list of dicts with name, path, content"),
         "get_context": ("(file_path, method_name, class_name=None)",
                         "Main entry point for context gathering"),
         "get_file_outline": ("(file_path)",
