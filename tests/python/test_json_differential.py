@@ -52,7 +52,8 @@ def random_document(rng, depth=0):
     if kind == 1:
         return rng.random() < 0.5
     if kind == 2:
-        return rng.choice([0, 1, -1, 2**63 - 1, -(2**63), 2**64 - 1, 2**64, rng.randrange(-10**6, 10**6)])
+        return rng.choice([0, 1, -1, 2**63 - 1, -(2**63), 2**64 - 1, 2**64,
+                           rng.randrange(-10**6, 10**6)])
     if kind == 3:
         return rng.choice([0.0, -0.0, 0.1, 1e-7, 1e300, -2.5, 5e-324, rng.uniform(-1e6, 1e6)])
     if kind in (4, 5):
