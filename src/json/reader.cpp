@@ -143,17 +143,33 @@ Result<bool> Reader::next_member(bool first, std::string& key) {
   return next_member_key(first, &key);
 }
 
+Result<bool> Reader::next_key(bool first, std::string& key) {
+  key.clear();
+  return scan_key(first, &key);
+}
+
 Result<bool> Reader::next_member_key(bool first, std::string* key) {
+  const auto more = scan_key(first, key);
+  if (!more || !*more) return more;
+  if (auto ok = member_colon(); !ok) return std::unexpected(std::move(ok.error()));
+  return true;
+}
+
+Result<bool> Reader::scan_key(bool first, std::string* key) {
   const auto more = next_item(first, '}', msg::kEofObject, msg::kExpectedObjectCommaOrEnd);
   if (!more || !*more) return more;
   if (*peek() != '"') return peek_error(msg::kKeyMustBeString);
   advance();
   if (auto ok = scan_string(key); !ok) return std::unexpected(std::move(ok.error()));
-  auto next = skip_whitespace();
+  return true;
+}
+
+Result<void> Reader::member_colon() {
+  const auto next = skip_whitespace();
   if (!next) return peek_error(msg::kEofObject);
   if (*next != ':') return peek_error(msg::kExpectedColon);
   advance();
-  return true;
+  return {};
 }
 
 Result<void> Reader::finish() {

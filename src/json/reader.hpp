@@ -81,6 +81,10 @@ class Reader {
   // After '{' (or the previous member's value): reads the key into `key` and consumes the
   // colon, leaving the member's value next; false once the closing '}' has been consumed.
   Result<bool> next_member(bool first, std::string& key);
+  // The same in two steps, for readers that judge a key before its colon is read: next_key
+  // stops right after the key's closing quote, member_colon then consumes the colon.
+  Result<bool> next_key(bool first, std::string& key);
+  Result<void> member_colon();
   // Only whitespace may follow the document.
   Result<void> finish();
 
@@ -103,6 +107,7 @@ class Reader {
   Result<bool> next_item(bool first, char close, std::string_view eof,
                          std::string_view expected_comma_or_close);
   Result<bool> next_member_key(bool first, std::string* key);
+  Result<bool> scan_key(bool first, std::string* key);
   std::unexpected<Error> error_at(std::size_t index, std::string_view message) const;
 
   std::string_view text_;

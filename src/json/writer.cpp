@@ -84,12 +84,6 @@ void append_string_body(std::string& out, std::string_view text, bool utf8_check
   out.append(run, static_cast<std::size_t>(end - run));
 }
 
-void append_string(std::string& out, std::string_view text) {
-  out.push_back('"');
-  append_string_body(out, text, false);
-  out.push_back('"');
-}
-
 template <typename Integer>
 void append_integer(std::string& out, Integer number) {
   char buffer[24];
@@ -147,6 +141,14 @@ void append_float(std::string& out, double number) {
   out.append(text, static_cast<std::size_t>(q - text));
 }
 
+}  // namespace
+
+void append_string(std::string& out, std::string_view text) {
+  out.push_back('"');
+  append_string_body(out, text, false);
+  out.push_back('"');
+}
+
 void append_value(std::string& out, const Value& value) {
   switch (value.type()) {
     case Value::value_t::object: {
@@ -195,8 +197,6 @@ void append_value(std::string& out, const Value& value) {
       return;
   }
 }
-
-}  // namespace
 
 std::string write(const Value& value) {
   std::string out;

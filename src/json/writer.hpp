@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "json/value.hpp"
 
@@ -12,5 +13,10 @@ namespace vyr::json {
 // the same bits. Invalid UTF-8 inside a
 // string is written as U+FFFD rather than failing.
 std::string write(const Value& value);
+
+// The same text appended to `out`, for documents assembled piece by piece in one buffer.
+void append_value(std::string& out, const Value& value);
+// One JSON string literal, quotes included.
+void append_string(std::string& out, std::string_view text);
 
 }  // namespace vyr::json

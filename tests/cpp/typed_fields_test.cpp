@@ -1,0 +1,84 @@
+#include "json/typed_fields.hpp"
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace vyr::json {
+namespace {
+
+TEST(TypedFields, NamesUnexpectedScalarsAsErrorTextsShowThem) {
+  struct Case {
+    Value value;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {nullptr, "null"},
+      {true, "boolean `true`"},
+      {false, "boolean `false`"},
+      {std::uint64_t{18446744073709551615u}, "integer `18446744073709551615`"},
+      {std::int64_t{-5}, "integer `-5`"},
+      {std::numeric_limits<std::int64_t>::min(), "integer `-9223372036854775808`"},
+      // Floats: positional while short, exponent form (no '+') beyond that.
+      {1.0, "floating point `1.0`"},
+      {-0.0, "floating point `-0.0`"},
+      {1.5, "floating point `1.5`"},
+      {0.1, "floating point `0.1`"},
+      {0.00001, "floating point `0.00001`"},
+      {0.000001, "floating point `1e-6`"},
+      {1.5e-7, "floating point `1.5e-7`"},
+      {1e15, "floating point `1000000000000000.0`"},
+      {1e16, "floating point `1e16`"},
+      {1e17, "floating point `1e17`"},
+      {123456789012345678.0, "floating point `1.2345678901234568e17`"},
+      {1234.5678, "floating point `1234.5678`"},
+      {18446744073709551616.0, "floating point `1.8446744073709552e19`"},
+      // Strings are quoted with their quotes, backslashes and control characters escaped.
+      {"cfg", "string \"cfg\""},
+      {"a\"b\\c\nd\te\x01\x7f \xC3\xA9", "string \"a\\\"b\\\\c\\nd\\te\\u{1}\\u{7f} \xC3\xA9\""},
+  };
+  for (const auto& [value, text] : cases) {
+    EXPECT_EQ(describe_unexpected(value), text) << value.dump();
+  }
+}
+
+TEST(TypedFields, InvalidTypePointsPastScalarsAndAtContainers) {
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {" 42 ", "invalid type: integer `42`, expected a string at line 1 column 3"},
+      {"[1, 2]", "invalid type: sequence, expected a string at line 1 column 0"},
+      {"\n  {\"a\": 1}", "invalid type: map, expected a string at line 2 column 2"},
+      // Malformed text keeps the reader's own error.
+      {"nul", "EOF while parsing a value at line 1 column 3"},
+      {"@", "expected value at line 1 column 1"},
+      {"\"open", "EOF while parsing a string at line 1 column 5"},
+  };
+  for (const auto& [text, message] : cases) {
+    Reader reader(text);
+    EXPECT_EQ(invalid_type(reader, "a string").error().message, message) << text;
+  }
+}
+
+TEST(TypedFields, OptionalFieldsTakeNullAsAbsent) {
+  Reader text_reader("null \"x\" \"\" 7");
+  EXPECT_EQ(read_optional_string_field(text_reader).value(), std::nullopt);
+  EXPECT_EQ(read_optional_string_field(text_reader).value(), "x");
+  EXPECT_EQ(read_optional_string_field(text_reader).value(), "");
+  EXPECT_EQ(read_optional_string_field(text_reader).error().message,
+            "invalid type: integer `7`, expected a string at line 1 column 13");
+
+  Reader value_reader("null {} \"\" [null]");
+  EXPECT_EQ(read_optional_value_field(value_reader).value(), std::nullopt);
+  EXPECT_EQ(read_optional_value_field(value_reader).value(), Value::object());
+  EXPECT_EQ(read_optional_value_field(value_reader).value(), Value(""));
+  EXPECT_EQ(read_optional_value_field(value_reader).value(), Value::array({nullptr}));
+}
+
+}  // namespace
+}  // namespace vyr::json
