@@ -1,5 +1,6 @@
 #include "python/interpreter.hpp"
 
+#include "python/panic.hpp"
 #include "python/text.hpp"
 
 namespace vyr::python {
@@ -28,6 +29,14 @@ PyResult<Object> call(const Object& callable, std::vector<Object> arguments) {
   Object result = Object::steal(PyObject_CallObject(callable.get(), tuple.get()));
   if (!result) return python_failure();
   return result;
+}
+
+void call_dropping_exceptions(const Object& callable, std::vector<Object> arguments) {
+  auto result = call(callable, std::move(arguments));
+  if (result) return;
+  std::move(result.error()).raise();
+  PythonException exception = PythonException::fetch();
+  if (is_panic(exception)) resume_panic(std::move(exception));
 }
 
 PyResult<Object> compile_module_source(const std::string& source, const std::string& file_name) {
