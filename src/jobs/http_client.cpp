@@ -234,10 +234,13 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) {
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
 
   if (code != CURLE_OK && !transfer.head_complete) {
-    long redirects = 0;
-    curl_easy_getinfo(curl, CURLINFO_REDIRECT_COUNT, &redirects);
+    // A redirect's target that is refused before any connection: too many, a scheme other
+    // than http(s), or no URL at all.
+    const bool after_redirect =
+        is_followed_redirect(transfer.head_status) && transfer.head_has_location;
     const bool redirect_failed =
-        code == CURLE_TOO_MANY_REDIRECTS || (redirects > 0 && code == CURLE_UNSUPPORTED_PROTOCOL);
+        code == CURLE_TOO_MANY_REDIRECTS ||
+        (after_redirect && (code == CURLE_UNSUPPORTED_PROTOCOL || code == CURLE_URL_MALFORMAT));
     return fail(
         error_for_url(redirect_failed ? "error following redirect" : "error sending request",
                       effective_url(curl, url->url)));

@@ -137,6 +137,23 @@ def test_ten_redirects_are_followed_and_the_eleventh_is_refused(service):
         "Request failed: error following redirect for url (%s/hops/0/ping)" % service.url)
 
 
+@pytest.mark.parametrize("location, message", [
+    ("ftp://127.0.0.1/x", "Request failed: error following redirect for url (ftp://127.0.0.1/x)"),
+    ("http://[unclosed", "Request failed: error following redirect for url (%s/ping)"),
+])
+def test_a_redirect_that_cannot_be_followed(service, location, message):
+    service.answer_next(status=302, headers=[("Location", location)])
+    assert runtime_error(vyr_utils.ping, service.url, KEY) == message.replace("%s", service.url)
+
+
+def test_a_redirect_to_another_host_does_not_carry_the_key(service):
+    service.answer_next(status=307, headers=[("Location", "http://localhost:%d/ping" % service.port)])
+    assert vyr_utils.ping(service.url, KEY) == '{"status": "ok"}'
+    first, second = service.requests
+    assert first.header("Authorization") == "Bearer " + KEY
+    assert second.header("Authorization") is None
+
+
 @pytest.mark.parametrize("control", ["\n", "\r", "\x00", "\x1b", "\x7f"])
 def test_an_api_key_with_a_control_character_is_a_builder_error(service, control):
     assert runtime_error(vyr_utils.ping, service.url, KEY + control) == (
