@@ -1,7 +1,9 @@
 """ping and get_user_stats against the local service stand-in: request URLs, headers, the
 response rule, error texts, redirects, TLS and proxies."""
 
+import shutil
 import socket
+import subprocess
 
 import pytest
 import vyr_utils
@@ -166,12 +168,21 @@ def test_a_tab_may_stand_in_the_api_key(service):
     assert service.requests[0].header("Authorization") == "Bearer a\tb"
 
 
-def test_https_needs_the_certificate_in_the_trust_store(tls_service, monkeypatch):
+@pytest.mark.parametrize("variable", ["SSL_CERT_FILE", "SSL_CERT_DIR"])
+def test_https_needs_the_certificate_in_the_trust_store(tls_service, monkeypatch, tmp_path,
+                                                        variable):
     monkeypatch.delenv("SSL_CERT_FILE", raising=False)
     monkeypatch.delenv("SSL_CERT_DIR", raising=False)
     assert runtime_error(vyr_utils.ping, tls_service.url, KEY) == (
         "Request failed: error sending request for url (%s/ping)" % tls_service.url)
-    monkeypatch.setenv("SSL_CERT_FILE", tls_service.certificate)
+    if variable == "SSL_CERT_FILE":
+        monkeypatch.setenv(variable, tls_service.certificate)
+    else:
+        directory = tmp_path / "trusted"
+        directory.mkdir()
+        shutil.copy(tls_service.certificate, directory / "standin.pem")
+        subprocess.run(["openssl", "rehash", str(directory)], check=True, capture_output=True)
+        monkeypatch.setenv(variable, str(directory))
     assert vyr_utils.ping(tls_service.url, KEY) == '{"status": "ok"}'
     assert tls_service.requests[-1].header("Authorization") == "Bearer " + KEY
 
@@ -182,6 +193,16 @@ def test_proxies_come_from_the_environment(service, no_proxy_environment, variab
     target = "http://127.0.0.1:%d" % closed_port()
     assert vyr_utils.ping(target, KEY) == '{"status": "ok"}'
     assert service.requests[0].target == target + "/ping"  # the proxy's absolute form
+
+
+@pytest.mark.parametrize("variable", ["HTTP_PROXY", "http_proxy"])
+def test_hosts_in_no_proxy_are_reached_directly(service, no_proxy_environment, variable):
+    no_proxy_environment.setenv(variable, service.url)
+    no_proxy_environment.setenv("NO_PROXY", "127.0.0.1")
+    target = "http://127.0.0.1:%d" % closed_port()
+    assert runtime_error(vyr_utils.ping, target, KEY) == (
+        "Request failed: error sending request for url (%s/ping)" % target)
+    assert service.requests == []
 
 
 def test_no_proxy_is_used_when_request_method_is_set(service, no_proxy_environment):
