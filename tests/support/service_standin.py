@@ -412,6 +412,7 @@ def main(argv=None):
         tls = (options.certificate, options.key)
     standin = ServiceStandin(polls_until_done=options.polls, tls=tls, port=options.port)
     signal.signal(signal.SIGTERM, _interrupt)
+    signal.signal(signal.SIGINT, _interrupt)  # also when started with SIGINT ignored
     print("listening on %s" % standin.url, flush=True)
     try:
         standin.serve_here()
