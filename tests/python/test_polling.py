@@ -100,3 +100,12 @@ def test_endings_are_runtime_errors(service, answer, message):
         vyr_utils.poll_job(service.url, KEY, 1)
     assert str(raised.value) == message
     assert len(service.requests) == 1
+
+
+def test_a_poll_that_cannot_be_sent_names_the_poll_url(service):
+    service.answer_next(drop=True)
+    with pytest.raises(RuntimeError) as raised:
+        vyr_utils.poll_job(service.url + "/v2/", KEY, 77)
+    assert str(raised.value) == (
+        "Request failed: error sending request for url "
+        "(%s/v2/cli/vyr_python/content_responses/77)" % service.url)
