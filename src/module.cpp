@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "analyzers/context_functions.hpp"
+#include "jobs/service_functions.hpp"
 #include "lookups/fastapi/describe.hpp"
 #include "lookups/test_examples/get_test_examples.hpp"
 #include "python/function.hpp"
@@ -17,6 +18,17 @@ using namespace std::string_view_literals;
 
 constexpr const char* kVersion = "0.3.1";
 
+constexpr std::array kSubmitJobParameters{"base_url"sv, "api_key"sv, "payload_json"sv};
+constexpr python::Signature kSubmitJob{"submit_job", kSubmitJobParameters, 3};
+
+constexpr std::array kPollJobParameters{"base_url"sv, "api_key"sv, "job_id"sv, "callback"sv};
+constexpr python::Signature kPollJob{"poll_job", kPollJobParameters, 3};
+
+constexpr std::array kPingParameters{"base_url"sv, "api_key"sv};
+constexpr python::Signature kPing{"ping", kPingParameters, 1};
+
+constexpr std::array kGetUserStatsParameters{"base_url"sv, "api_key"sv};
+constexpr python::Signature kGetUserStats{"get_user_stats", kGetUserStatsParameters, 2};
 constexpr std::array kLoadFastapiRoutesParameters{"app_path"sv};
 constexpr python::Signature kLoadFastapiRoutes{"load_fastapi_routes", kLoadFastapiRoutesParameters,
                                                1};
@@ -33,6 +45,27 @@ constexpr python::Signature kGetFileOutline{"get_file_outline", kGetFileOutlineP
 // Doc strings are "<text signature>\n--\n\n<docstring>": the interpreter derives
 // __text_signature__ and __doc__ from them.
 std::array kFunctions{
+    python::method<kSubmitJob, jobs::py_submit_job>(
+        "submit_job(base_url, api_key, payload_json)\n--\n\n"
+        "Submit a job to the API and return job_id\n\n"
+        "The payload text is compressed and posted as it is; the result is the int that\n"
+        "identifies the job, for poll_job.\n\n"
+        "    job_id = submit_job(\"https://service.example\", key, payload_json)"),
+    python::method<kPollJob, jobs::py_poll_job>(
+        "poll_job(base_url, api_key, job_id, callback=None)\n--\n\n"
+        "Poll job status until complete or timeout, return result JSON\n\n"
+        "The callback, when given, receives (message, progress) with progress from 0 to 94.\n\n"
+        "    result_json = poll_job(base_url, key, job_id, lambda text, pct: print(pct, text))"),
+    python::method<kPing, jobs::py_ping>(
+        "ping(base_url, api_key=None)\n--\n\n"
+        "Ping the API to check connectivity\n\n"
+        "Returns the answer's text; raises RuntimeError when the service cannot be reached.\n\n"
+        "    ping(\"https://service.example\")"),
+    python::method<kGetUserStats, jobs::py_get_user_stats>(
+        "get_user_stats(base_url, api_key)\n--\n\n"
+        "Get user statistics from the API\n\n"
+        "Returns the service's JSON text unparsed.\n\n"
+        "    stats = json.loads(get_user_stats(\"https://service.example\", key))"),
     python::method<kLoadFastapiRoutes, lookups::collect_fastapi_routes>(
         "load_fastapi_routes(app_path)\n--\n\n"
         "Load FastAPI app and extract routes - Python callable entry point\n"

@@ -14,4 +14,10 @@ std::string utf8_lossy(std::string_view bytes);
 // U+10FFFF.
 bool is_valid_utf8(std::string_view bytes);
 
+// Appends the UTF-8 encoding of one code point (at most U+10FFFF, no surrogate).
+void append_utf8(std::string& out, char32_t code_point);
+
+// The replacement character U+FFFD in UTF-8.
+inline constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+
 }  // namespace vyr

@@ -38,24 +38,6 @@ int hex_value(char c) {
   return -1;
 }
 
-void append_utf8(std::string& out, unsigned cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 }  // namespace
 
 std::optional<char> Reader::skip_whitespace() {
@@ -365,7 +347,7 @@ Result<void> Reader::scan_unicode_escape(std::string* out) {
     if (*second < 0xDC00 || *second > 0xDFFF) return error(msg::kLoneSurrogate);
     cp = 0x10000 + ((cp - 0xD800) << 10) + (*second - 0xDC00);
   }
-  if (out) append_utf8(*out, cp);
+  if (out) append_utf8(*out, static_cast<char32_t>(cp));
   return {};
 }
 

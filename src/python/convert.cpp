@@ -30,6 +30,28 @@ PyResult<OptionalObject> ArgumentConverter<OptionalObject>::convert(std::string_
   return Object::borrow(slot);
 }
 
+PyResult<std::int64_t> ArgumentConverter<std::int64_t>::convert(std::string_view parameter,
+                                                                PyObject* slot) {
+  long long value = 0;
+  if (PyLong_Check(slot)) {
+    value = PyLong_AsLongLong(slot);
+  } else {
+    Object index = Object::steal(PyNumber_Index(slot));
+    if (!index) return failed(argument_failure(parameter, Failure::from_python()));
+    value = PyLong_AsLongLong(index.get());
+  }
+  if (value == -1 && PyErr_Occurred() != nullptr) {
+    return failed(argument_failure(parameter, Failure::from_python()));
+  }
+  return static_cast<std::int64_t>(value);
+}
+
+PyResult<Object> to_python(std::int64_t number) {
+  Object object = Object::steal(PyLong_FromLongLong(number));
+  if (!object) return python_failure();
+  return object;
+}
+
 PyResult<Object> to_python(std::string_view text) {
   return to_str(text);
 }

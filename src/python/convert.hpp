@@ -1,6 +1,7 @@
 // Converting bound arguments into the values a function body takes, and its results back.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,8 +37,16 @@ struct ArgumentConverter<OptionalObject> {
   static PyResult<OptionalObject> convert(std::string_view parameter, PyObject* slot);
 };
 
+// An integer argument: an int (bool included) is read directly, any other object through
+// its __index__; the value must fit 64 bits (else the interpreter's OverflowError).
+template <>
+struct ArgumentConverter<std::int64_t> {
+  static PyResult<std::int64_t> convert(std::string_view parameter, PyObject* slot);
+};
+
 // How a body's result becomes a new Python object.
 PyResult<Object> to_python(std::string_view text);
+PyResult<Object> to_python(std::int64_t number);
 inline PyResult<Object> to_python(Object object) {
   return object;
 }

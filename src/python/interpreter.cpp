@@ -1,5 +1,6 @@
 #include "python/interpreter.hpp"
 
+#include "python/panic.hpp"
 #include "python/text.hpp"
 
 namespace vyr::python {
@@ -65,6 +66,14 @@ PyResult<Object> call_attribute(const Object& object, const std::string& name,
   auto function = get_attribute(object, name);
   if (!function) return failed(std::move(function.error()));
   return call(*function, std::move(arguments));
+}
+
+void call_dropping_exceptions(const Object& callable, std::vector<Object> arguments) {
+  auto result = call(callable, std::move(arguments));
+  if (result) return;
+  std::move(result.error()).raise();
+  PythonException exception = PythonException::fetch();
+  if (is_panic(exception)) resume_panic(std::move(exception));
 }
 
 PyResult<Object> compile_module_source(const std::string& source, const std::string& file_name) {

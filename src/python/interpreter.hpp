@@ -37,6 +37,10 @@ PyResult<Object> call(const Object& callable, std::vector<Object> arguments);
 PyResult<Object> call_attribute(const Object& object, const std::string& name,
                                 std::vector<Object> arguments);
 
+// callable(*arguments) for its side effects: its result and any exception it raises are
+// dropped, except PanicException, whose abort resumes (see resume_panic).
+void call_dropping_exceptions(const Object& callable, std::vector<Object> arguments);
+
 // Compiles `source` as the code of a module whose file is `file_name`.
 PyResult<Object> compile_module_source(const std::string& source, const std::string& file_name);
 

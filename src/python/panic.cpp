@@ -33,4 +33,29 @@ void raise_panic(const std::string& message) {
   PyErr_SetObject(type, text->get());
 }
 
+bool is_panic(PythonException& exception) {
+  PyObject* type = panic_exception_type();
+  if (type == nullptr) {
+    PyErr_Clear();
+    return false;
+  }
+  return exception.is_instance_of(type);
+}
+
+void resume_panic(PythonException exception) {
+  Object value = exception.value();
+  Object text = Object::steal(PyObject_Str(value.get()));
+  std::string message;
+  if (text) {
+    message = lossy_text_of(text.get());
+  } else {
+    PyErr_Clear();
+  }
+  PySys_WriteStderr("--- a native abort came back through Python code; resuming it ---\n");
+  PySys_WriteStderr("Python stack trace below:\n");
+  std::move(exception).restore();
+  PyErr_PrintEx(0);
+  panic(message);
+}
+
 }  // namespace vyr::python

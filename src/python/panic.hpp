@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "python/failure.hpp"
+
 namespace vyr::python {
 
 // A condition that cannot arise unless the module itself is broken.
@@ -20,5 +22,14 @@ class Panic : public std::logic_error {
 
 // Sets PanicException (created on first use) with the given message as the pending exception.
 void raise_panic(const std::string& message);
+
+// Whether `exception` is a PanicException, i.e. an abort of native code on its way through
+// Python code.
+bool is_panic(PythonException& exception);
+
+// Resumes the abort that a PanicException stands for: writes a notice and its Python
+// traceback to standard error, then throws Panic with its message, so that the caller's
+// boundary raises PanicException again.
+[[noreturn]] void resume_panic(PythonException exception);
 
 }  // namespace vyr::python

@@ -71,3 +71,25 @@ def analysis(tmp_path, monkeypatch, capsys):
         return context[key]
 
     return analyze
+
+
+# The local service stand-in (tests/support/service_standin.py).
+sys.path.insert(0, str(REPO / "tests" / "support"))
+import service_standin  # noqa: E402
+
+
+@pytest.fixture
+def service():
+    """The HTTP stand-in of the service in a process of its own (the module keeps the GIL
+    while it waits); see tests/support/service_standin.py."""
+    with service_standin.StandinProcess() as standin:
+        yield standin
+
+
+@pytest.fixture
+def tls_service(tmp_path):
+    """The stand-in over HTTPS with a self-signed certificate; `.certificate` is its file."""
+    certificate, key = service_standin.make_certificate(tmp_path)
+    with service_standin.StandinProcess(tls=(certificate, key)) as standin:
+        standin.certificate = certificate
+        yield standin

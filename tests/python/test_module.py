@@ -1,6 +1,15 @@
 import vyr_utils
 
-FUNCTIONS = ["load_fastapi_routes", "get_test_examples", "get_context", "get_file_outline"]
+FUNCTIONS = [
+    "submit_job",
+    "poll_job",
+    "ping",
+    "get_user_stats",
+    "load_fastapi_routes",
+    "get_test_examples",
+    "get_context",
+    "get_file_outline",
+]
 
 
 def test_version_and_all_list_the_functions_in_table_order():
@@ -19,6 +28,12 @@ def test_module_docstring_names_the_module():
 
 def test_signatures_and_docstrings():
     expected = {
+        "submit_job": ("(base_url, api_key, payload_json)",
+                       "Submit a job to the API and return job_id"),
+        "poll_job": ("(base_url, api_key, job_id, callback=None)",
+                     "Poll job status until complete or timeout, return result JSON"),
+        "ping": ("(base_url, api_key=None)", "Ping the API to check connectivity"),
+        "get_user_stats": ("(base_url, api_key)", "Get user statistics from the API"),
         "load_fastapi_routes": ("(app_path)",
                                 "Load FastAPI app and extract routes - Python callable entry point\n"
                                 "Returns dict with routes, schemas, middleware, dependencies, or error"),
@@ -34,7 +49,7 @@ def test_signatures_and_docstrings():
     for name, (signature, doc) in expected.items():
         function = getattr(vyr_utils, name)
         assert function.__text_signature__ == signature
-        assert function.__doc__ == doc
+        assert function.__doc__ == doc or function.__doc__.startswith(doc + "\n\n")
 
 
 def test_second_initialisation_in_one_process_raises_import_error(run_python):

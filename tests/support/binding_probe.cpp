@@ -70,10 +70,18 @@ PyResult<std::string> host_python_version() {
   return vyr::jobs::host_python_version();
 }
 
+// Calls the callback for its side effects only: what it raises is dropped, unless it is
+// PanicException.
+PyResult<std::string> call_dropping(vyr::python::OptionalObject callback) {
+  if (callback) vyr::python::call_dropping_exceptions(*callback, {});
+  return "survived";
+}
+
 constexpr std::array kFailWithParameters{"exception_class"sv, "message"sv};
 constexpr vyr::python::Signature kFailWith{"fail_with", kFailWithParameters, 2};
 constexpr std::array kCallBackParameters{"callback"sv};
 constexpr vyr::python::Signature kCallBack{"call_back", kCallBackParameters, 0};
+constexpr vyr::python::Signature kCallDropping{"call_dropping", kCallBackParameters, 0};
 constexpr std::array kBindThreeParameters{"first"sv, "second"sv, "third"sv, "fourth"sv};
 constexpr vyr::python::Signature kBindThree{"bind_three", kBindThreeParameters, 3};
 constexpr std::array kAbortWithParameters{"message"sv};
@@ -91,6 +99,8 @@ std::array kFunctions{
         "fail_with(exception_class, message)\n--\n\nFails with an error value."),
     vyr::python::method<kCallBack, call_back>(
         "call_back(callback=None)\n--\n\nCalls the callback."),
+    vyr::python::method<kCallDropping, call_dropping>(
+        "call_dropping(callback=None)\n--\n\nCalls the callback, dropping what it raises."),
     vyr::python::method<kBindThree, bind_three>(
         "bind_three(first, second, third, fourth=None)\n--\n\nJoins its arguments."),
     vyr::python::method<kAbortWith, abort_with>(

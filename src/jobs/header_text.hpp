@@ -1,0 +1,19 @@
+// Small helpers for reading HTTP header lines, whose names and tokens are ASCII and
+// case-insensitive.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vyr::jobs {
+
+// Without leading and trailing blanks (space, tab, CR, LF).
+std::string_view trim_blanks(std::string_view text);
+
+// ASCII letters in lower case; other bytes unchanged.
+std::string ascii_lower(std::string_view text);
+
+// Whether `text` begins with `lower_prefix` (given in lower case), ignoring ASCII case.
+bool starts_with_ignoring_case(std::string_view text, std::string_view lower_prefix);
+
+}  // namespace vyr::jobs

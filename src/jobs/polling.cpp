@@ -1,0 +1,71 @@
+#include "jobs/polling.hpp"
+
+#include <chrono>
+#include <thread>
+
+#include "jobs/job_records.hpp"
+#include "jobs/service_client.hpp"
+#include "jobs/service_url.hpp"
+#include "json/writer.hpp"
+
+namespace vyr::jobs {
+namespace {
+
+constexpr double kProgressScale = 95.0;
+
+void call_back(const ProgressCallback& report, const std::string& message, std::uint8_t progress) {
+  if (report) report(message, progress);
+}
+
+// sleep_for resumes after a signal for the time that remains.
+void pause_between_polls() {
+  std::this_thread::sleep_for(std::chrono::seconds(POLL_INTERVAL_SECS));
+}
+
+}  // namespace
+
+std::uint8_t poll_progress(int attempts_sent) {
+  return static_cast<std::uint8_t>(attempts_sent / static_cast<double>(MAX_POLL_ATTEMPTS) *
+                                   kProgressScale);
+}
+
+Result<std::string> poll_until_done(const PollRequest& request, const PollPause& pause,
+                                    const ProgressCallback& report) {
+  for (int attempts = 0;; ++attempts) {
+    if (attempts == MAX_POLL_ATTEMPTS) return fail("Job timed out");
+    const std::uint8_t progress = poll_progress(attempts);
+
+    // No status code is checked: the body decides.
+    auto response = request();
+    if (!response) return std::unexpected(response.error());
+    const std::string parse_error = "Parse error: " + std::string(kDecodingError);
+    if (!response->body) return fail(parse_error);
+    auto answer = read_job_status_response(*response->body);
+    if (!answer) return fail(parse_error);
+
+    call_back(report, answer->info ? json::write(*answer->info) : "Status: " + answer->status,
+              progress);
+    if (answer->status == "completed") {
+      if (!answer->result) return fail("No result in response");
+      return json::write(*answer->result);
+    }
+    if (answer->status == "failed") {
+      return fail("Job failed: " + answer->error.value_or("Unknown error"));
+    }
+    pause();
+    call_back(report, "Processing...", progress);
+  }
+}
+
+Result<std::string> poll_until_done(std::string_view base_url, std::string_view api_key,
+                                    std::int64_t job_id, const ProgressCallback& report) {
+  auto client = create_client();
+  if (!client) return std::unexpected(client.error());
+  HttpRequest poll;
+  poll.url =
+      service_url(base_url, "/cli/vyr_python/content_responses") + "/" + std::to_string(job_id);
+  poll.headers.push_back(bearer_header(api_key));
+  return poll_until_done([&] { return send_request(*client, poll); }, pause_between_polls, report);
+}
+
+}  // namespace vyr::jobs

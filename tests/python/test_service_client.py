@@ -1,0 +1,229 @@
+"""ping and get_user_stats against the local service stand-in: request URLs, headers, the
+response rule, error texts, redirects, TLS and proxies."""
+
+import shutil
+import socket
+import subprocess
+
+import pytest
+import vyr_utils
+from service_standin import Answer
+
+KEY = "sk-test-7f3a9c"
+
+
+def runtime_error(call, *args):
+    """The RuntimeError message of the call, checked to never show the API key."""
+    with pytest.raises(RuntimeError) as raised:
+        call(*args)
+    message = str(raised.value)
+    assert KEY not in message
+    return message
+
+
+def closed_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+@pytest.fixture
+def no_proxy_environment(monkeypatch):
+    for name in ("http_proxy", "https_proxy", "all_proxy", "no_proxy", "REQUEST_METHOD"):
+        monkeypatch.delenv(name, raising=False)
+        monkeypatch.delenv(name.upper(), raising=False)
+    return monkeypatch
+
+
+@pytest.mark.parametrize("base_path, target", [
+    ("", "/ping"),
+    ("/", "/ping"),
+    ("//", "/ping"),
+    ("///", "/ping"),
+    ("/api/v1", "/api/v1/ping"),
+    ("/api/v1///", "/api/v1/ping"),
+    ("/api?team=7", "/api?team=7/ping"),  # the path follows the query, as text
+    ("/base#part", "/base"),  # ... or the fragment, which is not sent
+])
+def test_the_path_is_appended_to_the_base_url_without_its_trailing_slashes(
+        service, base_path, target):
+    service.answer_next(body="pong")
+    assert vyr_utils.ping(service.url + base_path) == "pong"
+    assert [request.target for request in service.requests] == [target]
+
+
+@pytest.mark.parametrize("base_url, message", [
+    ("///", "Request failed: builder error"),
+    ("", "Request failed: builder error"),
+    ("service.example/api", "Request failed: builder error"),
+    ("ftp://127.0.0.1/", "Request failed: builder error for url (ftp://127.0.0.1/ping)"),
+])
+def test_a_base_url_that_is_no_usable_absolute_url_is_a_builder_error(base_url, message):
+    assert runtime_error(vyr_utils.ping, base_url, KEY) == message
+
+
+@pytest.mark.parametrize("arguments, authorization", [
+    ({}, None),
+    ({"api_key": None}, None),
+    ({"api_key": ""}, "Bearer "),
+    ({"api_key": KEY}, "Bearer " + KEY),
+])
+def test_ping_sends_the_bearer_header_only_with_a_key(service, arguments, authorization):
+    assert vyr_utils.ping(service.url, **arguments) == '{"status": "ok"}'
+    [request] = service.requests
+    assert request.header("Authorization") == authorization
+    assert request.header("Accept") == "*/*"
+    assert "user-agent" not in request.header_names()
+
+
+def test_user_stats_always_send_the_key_and_return_the_body_unparsed(service):
+    service.answer_next(body='{"tests_generated": 12,  "plan": "free"}')
+    assert vyr_utils.get_user_stats(service.url + "/", KEY) == (
+        '{"tests_generated": 12,  "plan": "free"}')
+    [request] = service.requests
+    assert (request.method, request.target) == ("GET", "/cli/vyr_python/stats")
+    assert request.header("Authorization") == "Bearer " + KEY
+
+
+@pytest.mark.parametrize("status", [200, 201, 204, 299])
+def test_every_2xx_status_is_success(service, status):
+    service.answer_next(status=status, body="" if status == 204 else "done")
+    assert vyr_utils.ping(service.url) == ("" if status == 204 else "done")
+
+
+@pytest.mark.parametrize("answer, message", [
+    (Answer(status=404, body="no such route"), "HTTP 404 Not Found: no such route"),
+    (Answer(status=500, body="half a bo", cut_short=True), "HTTP 500 Internal Server Error: "),
+    (Answer(status=599, body="odd"), "HTTP 599 <unknown status code>: odd"),
+    (Answer(status=300, body="choose"), "HTTP 300 Multiple Choices: choose"),
+    (Answer(status=302, body="nowhere"), "HTTP 302 Found: nowhere"),  # no Location to follow
+    (Answer(status=401, body="cl\u00e9 refus\u00e9e", charset="iso-8859-1"),
+     "HTTP 401 Unauthorized: cl\u00e9 refus\u00e9e"),
+])
+def test_other_statuses_fail_with_status_text_and_body_text(service, answer, message):
+    service.answer_next(answer)
+    assert runtime_error(vyr_utils.get_user_stats, service.url, KEY) == message
+
+
+@pytest.mark.parametrize("answer, text", [
+    (Answer(body="na\u00efve \u20ac", charset="utf-16"), "na\u00efve \u20ac"),
+    (Answer(body="caf\u00e9", charset="latin1", content_type="text/plain"), "caf\u00e9"),
+    (Answer(body=b"caf\xe9", content_type="text/plain"), "caf\ufffd"),
+    (Answer(body=b"\xef\xbb\xbfcaf\xc3\xa9", charset="latin1"), "caf\u00e9"),  # the BOM wins
+])
+def test_body_text_is_decoded_by_its_charset(service, answer, text):
+    service.answer_next(answer)
+    assert vyr_utils.ping(service.url) == text
+
+
+def test_a_successful_answer_whose_body_breaks_off_is_a_read_error(service):
+    service.answer_next(body="half a bo", cut_short=True)
+    assert runtime_error(vyr_utils.ping, service.url, KEY) == (
+        "Read error: error decoding response body")
+
+
+def test_a_dropped_connection_or_a_closed_port_is_a_sending_error(service):
+    service.answer_next(drop=True)
+    assert runtime_error(vyr_utils.ping, service.url, KEY) == (
+        "Request failed: error sending request for url (%s/ping)" % service.url)
+    url = "http://127.0.0.1:%d" % closed_port()
+    assert runtime_error(vyr_utils.get_user_stats, url, KEY) == (
+        "Request failed: error sending request for url (%s/cli/vyr_python/stats)" % url)
+
+
+def test_ten_redirects_are_followed_and_the_eleventh_is_refused(service):
+    assert vyr_utils.ping(service.url + "/hops/9", KEY) == '{"status": "ok"}'
+    assert len(service.requests) == 11
+    assert service.requests[-1].header("Authorization") == "Bearer " + KEY  # same host
+    assert runtime_error(vyr_utils.ping, service.url + "/hops/10", KEY) == (
+        "Request failed: error following redirect for url (%s/hops/0/ping)" % service.url)
+
+
+@pytest.mark.parametrize("location, message", [
+    ("ftp://127.0.0.1/x", "Request failed: error following redirect for url (ftp://127.0.0.1/x)"),
+    ("http://[unclosed", "Request failed: error following redirect for url (%s/ping)"),
+])
+def test_a_redirect_that_cannot_be_followed(service, location, message):
+    service.answer_next(status=302, headers=[("Location", location)])
+    assert runtime_error(vyr_utils.ping, service.url, KEY) == message.replace("%s", service.url)
+
+
+def test_a_redirect_to_another_host_does_not_carry_the_key(service):
+    service.answer_next(status=307, headers=[("Location", "http://localhost:%d/ping" % service.port)])
+    assert vyr_utils.ping(service.url, KEY) == '{"status": "ok"}'
+    first, second = service.requests
+    assert first.header("Authorization") == "Bearer " + KEY
+    assert second.header("Authorization") is None
+
+
+@pytest.mark.parametrize("control", ["\n", "\r", "\x00", "\x1b", "\x7f"])
+def test_an_api_key_with_a_control_character_is_a_builder_error(service, control):
+    assert runtime_error(vyr_utils.ping, service.url, KEY + control) == (
+        "Request failed: builder error")
+    assert service.requests == []
+
+
+def test_a_tab_may_stand_in_the_api_key(service):
+    vyr_utils.get_user_stats(service.url, "a\tb")
+    assert service.requests[0].header("Authorization") == "Bearer a\tb"
+
+
+@pytest.mark.parametrize("variable", ["SSL_CERT_FILE", "SSL_CERT_DIR"])
+def test_https_needs_the_certificate_in_the_trust_store(tls_service, monkeypatch, tmp_path,
+                                                        variable):
+    monkeypatch.delenv("SSL_CERT_FILE", raising=False)
+    monkeypatch.delenv("SSL_CERT_DIR", raising=False)
+    assert runtime_error(vyr_utils.ping, tls_service.url, KEY) == (
+        "Request failed: error sending request for url (%s/ping)" % tls_service.url)
+    if variable == "SSL_CERT_FILE":
+        monkeypatch.setenv(variable, tls_service.certificate)
+    else:
+        directory = tmp_path / "trusted"
+        directory.mkdir()
+        shutil.copy(tls_service.certificate, directory / "standin.pem")
+        subprocess.run(["openssl", "rehash", str(directory)], check=True, capture_output=True)
+        monkeypatch.setenv(variable, str(directory))
+    assert vyr_utils.ping(tls_service.url, KEY) == '{"status": "ok"}'
+    assert tls_service.requests[-1].header("Authorization") == "Bearer " + KEY
+
+
+@pytest.mark.parametrize("variable", ["HTTP_PROXY", "http_proxy", "ALL_PROXY"])
+def test_proxies_come_from_the_environment(service, no_proxy_environment, variable):
+    no_proxy_environment.setenv(variable, service.url)
+    target = "http://127.0.0.1:%d" % closed_port()
+    assert vyr_utils.ping(target, KEY) == '{"status": "ok"}'
+    assert service.requests[0].target == target + "/ping"  # the proxy's absolute form
+
+
+@pytest.mark.parametrize("variable", ["HTTP_PROXY", "http_proxy"])
+def test_hosts_in_no_proxy_are_reached_directly(service, no_proxy_environment, variable):
+    no_proxy_environment.setenv(variable, service.url)
+    no_proxy_environment.setenv("NO_PROXY", "127.0.0.1")
+    target = "http://127.0.0.1:%d" % closed_port()
+    assert runtime_error(vyr_utils.ping, target, KEY) == (
+        "Request failed: error sending request for url (%s/ping)" % target)
+    assert service.requests == []
+
+
+def test_no_proxy_is_used_when_request_method_is_set(service, no_proxy_environment):
+    no_proxy_environment.setenv("HTTP_PROXY", service.url)
+    no_proxy_environment.setenv("http_proxy", service.url)
+    no_proxy_environment.setenv("REQUEST_METHOD", "GET")
+    target = "http://127.0.0.1:%d" % closed_port()
+    assert runtime_error(vyr_utils.ping, target, KEY) == (
+        "Request failed: error sending request for url (%s/ping)" % target)
+    assert service.requests == []
+
+
+@pytest.mark.parametrize("call, arguments, message", [
+    (vyr_utils.ping, (), "ping() missing 1 required positional argument: 'base_url'"),
+    (vyr_utils.ping, (1,), "argument 'base_url': 'int' object cannot be cast as 'str'"),
+    (vyr_utils.get_user_stats, ("http://x",),
+     "get_user_stats() missing 1 required positional argument: 'api_key'"),
+    (vyr_utils.get_user_stats, ("http://x", None),
+     "argument 'api_key': 'NoneType' object cannot be cast as 'str'"),
+])
+def test_argument_errors(call, arguments, message):
+    with pytest.raises(TypeError) as raised:
+        call(*arguments)
+    assert str(raised.value) == message
