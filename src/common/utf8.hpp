@@ -1,6 +1,7 @@
 // Text from bytes that should be UTF-8 (paths, process output).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,5 +14,20 @@ std::string utf8_lossy(std::string_view bytes);
 // Whether the bytes are well-formed UTF-8: no overlong forms, no surrogates, nothing above
 // U+10FFFF.
 bool is_valid_utf8(std::string_view bytes);
+
+// Whether the byte continues a multi-byte sequence (10xxxxxx).
+inline bool is_utf8_continuation(char byte) {
+  return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// One character of possibly invalid UTF-8 text.
+struct DecodedChar {
+  char32_t code_point;  // kInvalidCodePoint for an invalid sequence
+  std::size_t length;   // bytes taken: the sequence, or its maximal invalid subpart
+};
+inline constexpr char32_t kInvalidCodePoint = 0xFFFFFFFF;
+
+// The character that starts at byte `i` (< bytes.size()).
+DecodedChar decode_utf8_at(std::string_view bytes, std::size_t i);
 
 }  // namespace vyr

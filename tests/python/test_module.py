@@ -1,6 +1,6 @@
 import vyr_utils
 
-FUNCTIONS = ["get_context", "get_file_outline"]
+FUNCTIONS = ["get_context", "get_file_outline", "rg_search", "rg_search_files"]
 
 
 def test_version_and_all_list_the_functions_in_table_order():
@@ -23,6 +23,9 @@ def test_signatures_and_docstrings():
                         "Main entry point for context gathering"),
         "get_file_outline": ("(file_path)",
                              "Get file outline (classes and functions) for UI method selection"),
+        "rg_search": ("(root, pattern, file_pattern)", "Python wrapper for search function"),
+        "rg_search_files": ("(root, pattern, file_pattern)",
+                            "Python wrapper for search_files function"),
     }
     for name, (signature, doc) in expected.items():
         function = getattr(vyr_utils, name)
