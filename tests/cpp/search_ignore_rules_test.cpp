@@ -16,6 +16,11 @@ struct RuleCase {
   IgnoreMatch expected;
 };
 
+void PrintTo(const RuleCase& rule, std::ostream* out) {
+  *out << testing::PrintToString(rule.rules) << " on " << testing::PrintToString(rule.path)
+       << (rule.is_dir ? " (directory)" : "");
+}
+
 constexpr auto None = IgnoreMatch::None;
 constexpr auto Ignore = IgnoreMatch::Ignore;
 constexpr auto Whitelist = IgnoreMatch::Whitelist;

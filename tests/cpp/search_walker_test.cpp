@@ -101,6 +101,10 @@ struct IgnoreCase {
   std::set<std::string> present;
 };
 
+void PrintTo(const IgnoreCase& ignore_case, std::ostream* out) {
+  *out << ignore_case.name;
+}
+
 class WalkerIgnores : public testing::TestWithParam<IgnoreCase> {};
 
 TEST_P(WalkerIgnores, LeavesOutWhatTheRulesExclude) {
