@@ -58,6 +58,8 @@ TEST(MatchingLines, SplitsAtLineFeedsAndNumbersEveryLine) {
       {"\\bx\\b", "x\nax\nx", {{1, "x"}, {3, "x"}}},
       {"^$", "a\n\nb\n", {{2, ""}}},
       {"^$", "a\r\n\r\nb", {{2, ""}}},
+      {"ab", "xab\nab ab\nba", {{1, "xab"}, {2, "ab ab"}}},  // plain text
+      {"a\nb", "a\nb", {}},                                  // plain text across lines
   };
   for (const auto& [pattern, text, expected] : cases) {
     EXPECT_EQ(matching_lines(pattern, text), expected) << "pattern " << pattern;
@@ -83,9 +85,9 @@ Lines each_line_alone(const Expression& expression, const std::string& text) {
 
 TEST(MatchingLines, AgreeWithMatchingEachLineAlone) {
   const std::string patterns[] = {
-      "",        "a",     "^a",        "a$",       "^$",        "ab|^b",   "a\\s+b",
-      "[^x]+",   "\\bab", "b\\B",      "(?s).a",   "\\Ab|c\\z", "(?m)^a$", "a(?:\\n|b)",
-      "(?-m)a$", "x*",    "\\w\\W\\w", "[ab]{3,}", "a.*b",
+      "",          "a",        "^a",     "a$",        "^$",      "ab|^b",      "a\\s+b",  "[^x]+",
+      "\\bab",     "b\\B",     "(?s).a", "\\Ab|c\\z", "(?m)^a$", "a(?:\\n|b)", "(?-m)a$", "x*",
+      "\\w\\W\\w", "[ab]{3,}", "a.*b",   "ab",        "a\nb",    "b a",
   };
   std::vector<Expression> expressions;
   for (const std::string& pattern : patterns) expressions.push_back(*compile_expression(pattern));

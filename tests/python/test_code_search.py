@@ -215,6 +215,7 @@ def test_unreadable_ignore_file_is_skipped(tree):
                      "error: no argument for repetition operator"),
         ("ab" * 700000, None, "Compiled regex exceeds size limit of 10485760 bytes."),
     ],
+    ids=["search", "both", "file", "file repetition", "size"],
 )
 def test_invalid_patterns_raise_runtime_error(tree, pattern, file_pattern, message):
     root = tree({"a.py": "ok\n"})
@@ -246,3 +247,13 @@ def test_no_pattern_backtracks(tree):
     assert lines_of(root, "(a*)*b") == []
     assert lines_of(root, "(x+x+)+y") == []
     assert search_files(root, "(a|aa)+$", None) == []
+    # Nor does plain text that overlaps itself.
+    root = tree({"overlap.txt": "ab" * 50000 + "\n"})
+    assert lines_of(root, "ab" * 40000 + "c") == []
+    assert len(search_files(root, "ab" * 40000, None)) == 1
+
+
+def test_plain_text_patterns_across_lines(tree):
+    root = tree({"f.txt": "one\ntwo\n"})
+    assert search(root, "one\ntwo", None) == []
+    assert search_files(root, "one\ntwo", None) == [root + "/f.txt"]

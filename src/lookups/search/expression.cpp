@@ -1,5 +1,7 @@
 #include "lookups/search/expression.hpp"
 
+#include <string.h>
+
 #include "lookups/search/pattern_rewrite.hpp"
 #include "lookups/search/regex_error.hpp"
 
@@ -44,6 +46,10 @@ Result<std::unique_ptr<re2::RE2>> compile(std::string_view pattern, const std::s
   return compiled;
 }
 
+bool is_plain_text(std::string_view pattern) {
+  return !pattern.empty() && pattern.find_first_of("\\.+*?()|[]{}^$") == std::string_view::npos;
+}
+
 }  // namespace
 
 Result<Expression> compile_expression(std::string_view pattern) {
@@ -52,7 +58,17 @@ Result<Expression> compile_expression(std::string_view pattern) {
   if (!exact) return std::unexpected(std::move(exact.error()));
   auto line_candidates = compile(pattern, rewritten.line_candidates);
   if (!line_candidates) return std::unexpected(std::move(line_candidates.error()));
-  return Expression{std::move(*exact), std::move(*line_candidates)};
+  Expression expression{std::move(*exact), std::move(*line_candidates), std::nullopt};
+  if (is_plain_text(pattern)) expression.literal = std::string(pattern);
+  return expression;
+}
+
+bool matches_anywhere(const Expression& expression, std::string_view text) {
+  if (expression.literal) {
+    const std::string& literal = *expression.literal;
+    return memmem(text.data(), text.size(), literal.data(), literal.size()) != nullptr;
+  }
+  return re2::RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), *expression.exact);
 }
 
 std::string glob_to_regex(std::string_view file_pattern) {

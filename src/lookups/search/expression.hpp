@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,7 +18,13 @@ struct Expression {
   std::unique_ptr<re2::RE2> exact;
   // The same with ^ and $ at every line boundary; see RewrittenPattern.
   std::unique_ptr<re2::RE2> line_candidates;
+  // The text to find when the pattern is plain text without any special character; a
+  // substring search finds it in linear time whatever it repeats.
+  std::optional<std::string> literal;
 };
+
+// Whether the expression finds a match anywhere in the text (taken as a whole).
+bool matches_anywhere(const Expression& expression, std::string_view text);
 
 // The compiled pattern, or the error text of the first form that does not compile.
 Result<Expression> compile_expression(std::string_view pattern);

@@ -1,6 +1,9 @@
 #include "lookups/search/line_search.hpp"
 
+#include <string.h>
+
 #include <algorithm>
+#include <optional>
 
 #include "common/utf8.hpp"
 
@@ -12,8 +15,29 @@ std::size_t line_end_from(std::string_view text, std::size_t at) {
   return end == std::string_view::npos ? text.size() : end;
 }
 
-bool matches(const re2::RE2& expression, std::string_view text) {
-  return re2::RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), expression);
+struct Span {
+  std::size_t begin;
+  std::size_t end;
+};
+
+// The leftmost match of the line-boundary form that starts at or after `from`.
+std::optional<Span> next_candidate(std::string_view text, std::size_t from,
+                                   const Expression& expression) {
+  if (expression.literal) {
+    const std::string& literal = *expression.literal;
+    const void* found =
+        memmem(text.data() + from, text.size() - from, literal.data(), literal.size());
+    if (found == nullptr) return std::nullopt;
+    const auto begin = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+    return Span{begin, begin + literal.size()};
+  }
+  re2::StringPiece found;
+  if (!expression.line_candidates->Match(re2::StringPiece(text.data(), text.size()), from,
+                                         text.size(), re2::RE2::UNANCHORED, &found, 1)) {
+    return std::nullopt;
+  }
+  const auto begin = static_cast<std::size_t>(found.data() - text.data());
+  return Span{begin, begin + found.size()};
 }
 
 // Every line on its own; for texts with carriage returns, which the whole-text search below
@@ -26,7 +50,7 @@ void match_each_line(std::string_view text, const Expression& expression,
     const std::size_t end = line_end_from(text, start);
     std::string_view line = text.substr(start, end - start);
     if (end < text.size() && line.ends_with('\r')) line.remove_suffix(1);
-    if (matches(*expression.exact, line)) on_line(number, line);
+    if (matches_anywhere(expression, line)) on_line(number, line);
     ++number;
     start = end + 1;
   }
@@ -38,17 +62,12 @@ void match_each_line(std::string_view text, const Expression& expression,
 // of the line-boundary form in the whole text.
 void match_through_text(std::string_view text, const Expression& expression,
                         const LineVisitor& on_line) {
-  const re2::StringPiece whole(text.data(), text.size());
   std::size_t number = 1;  // of the line that starts at `position`
   std::size_t position = 0;
   while (position < text.size()) {
-    re2::StringPiece found;
-    if (!expression.line_candidates->Match(whole, position, text.size(), re2::RE2::UNANCHORED,
-                                           &found, 1)) {
-      return;
-    }
-    const std::size_t begin = static_cast<std::size_t>(found.data() - text.data());
-    const std::size_t end = begin + found.size();
+    const std::optional<Span> found = next_candidate(text, position, expression);
+    if (!found) return;
+    const auto [begin, end] = *found;
     if (begin == text.size() && text.back() == '\n') return;  // after the last line
     const std::string_view skipped = text.substr(position, begin - position);
     number += static_cast<std::size_t>(std::count(skipped.begin(), skipped.end(), '\n'));
@@ -61,7 +80,7 @@ void match_through_text(std::string_view text, const Expression& expression,
     } else {
       while (true) {
         const std::string_view line = text.substr(line_start, line_end - line_start);
-        if (matches(*expression.exact, line)) on_line(number, line);
+        if (matches_anywhere(expression, line)) on_line(number, line);
         if (line_end + 1 >= end || line_end == text.size()) break;
         ++number;
         line_start = line_end + 1;

@@ -28,9 +28,8 @@ Result<CompiledRequest> compile_request(const SearchRequest& request) {
 
 bool passes_filters(const CompiledRequest& compiled, std::string_view path) {
   if (compiled.file_filters.empty()) return true;
-  const re2::StringPiece text(path.data(), path.size());
   for (const Expression& filter : compiled.file_filters) {
-    if (re2::RE2::PartialMatch(text, *filter.exact)) return true;
+    if (matches_anywhere(filter, path)) return true;
   }
   return false;
 }
@@ -70,7 +69,7 @@ Result<std::vector<std::string>> search_files(const SearchRequest& request) {
   std::vector<std::string> files;
   auto walked = for_each_text_file(
       request, [&](const Expression& expression, std::string path, std::string_view text) {
-        if (re2::RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), *expression.exact)) {
+        if (matches_anywhere(expression, text)) {
           files.push_back(std::move(path));
         }
       });
