@@ -9,26 +9,13 @@
 #include <string_view>
 
 #include "common/utf8.hpp"
+#include "lookups/search/file_descriptor.hpp"
 
 namespace vyr::search {
 namespace {
 
 // Enough to tell most binary files from text before reading them whole.
 constexpr std::size_t kProbeSize = 64 * 1024;
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // The end of the last whole character among the first `size` bytes (a character cut by the
 // end is left for later).

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "lookups/search/file_descriptor.hpp"
 #include "lookups/search/ignore_stack.hpp"
 #include "lookups/search/text_file.hpp"
 
@@ -61,6 +62,25 @@ struct DirectoryCloser {
 };
 using DirectoryHandle = std::unique_ptr<DIR, DirectoryCloser>;
 
+// The entries of the directory `fd` in listing order, read in full so that the listing's
+// buffer is freed before the walk goes deeper.
+std::vector<Listed> list(int fd) {
+  std::vector<Listed> entries;
+  const int listing_fd = dup(fd);
+  if (listing_fd < 0) return entries;
+  DirectoryHandle directory(fdopendir(listing_fd));
+  if (!directory) {
+    close(listing_fd);
+    return entries;
+  }
+  while (const dirent* entry = readdir(directory.get())) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    entries.push_back({std::string(name), type_of_entry(fd, *entry)});
+  }
+  return entries;
+}
+
 bool entry_exists(const std::string& path) {
   struct stat status {};
   return lstat(path.c_str(), &status) == 0;
@@ -110,24 +130,11 @@ class Walk {
     match_path_ = absolute;
   }
 
-  std::vector<Listed> list(DIR* directory) {
-    std::vector<Listed> entries;
-    const int fd = dirfd(directory);
-    while (const dirent* entry = readdir(directory)) {
-      const std::string_view name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      entries.push_back({std::string(name), type_of_entry(fd, *entry)});
-    }
-    return entries;
-  }
-
-  void walk_directory(int fd, std::size_t depth) {
-    DirectoryHandle directory(fdopendir(fd));
-    if (!directory) {
-      close(fd);
-      return;
-    }
-    const std::vector<Listed> entries = list(directory.get());
+  // Takes over `fd`, which holds the directory open while its entries are visited.
+  void walk_directory(int owned_fd, std::size_t depth) {
+    const FileDescriptor directory(owned_fd);
+    const int fd = directory.get();
+    const std::vector<Listed> entries = list(fd);
     // Only files that the listing shows are opened.
     bool has_git = false;
     bool has_dot_ignore = false;
