@@ -192,7 +192,7 @@ def test_invalid_utf8_content_is_skipped_and_names_are_replaced(tree):
     assert search_files(root, "match", "*\ufffd.py") == [root + "/caf\ufffd/n\ufffd.py"]
 
 
-@pytest.mark.parametrize("root", ["-", "/nonexistent/vyr", ""])
+@pytest.mark.parametrize("root", ["-", "/nonexistent/vyr", "", "/usr\0/lib"])
 def test_roots_that_walk_nothing(root):
     assert search(root, "", None) == []
     assert search_files(root, "", None) == []

@@ -91,7 +91,8 @@ class Walk {
   Walk(const WalkVisitor& visit, const IgnoreRules& global) : visit_(visit), ignores_(global) {}
 
   void run(const std::string& root) {
-    if (root == "-") return;
+    // "-" names standard input, not a path; a NUL byte cannot be part of a path.
+    if (root == "-" || root.find('\0') != std::string::npos) return;
     struct stat status {};
     if (stat(root.c_str(), &status) != 0) return;
     const EntryType type = type_of_mode(status.st_mode);
