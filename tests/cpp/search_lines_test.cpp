@@ -7,12 +7,14 @@
 #include <utility>
 #include <vector>
 
+#include "../support/search_line_reference.hpp"
+
 namespace {
 
 using vyr::search::compile_expression;
 using vyr::search::first_chars;
 using vyr::search::for_each_matching_line;
-using Lines = std::vector<std::pair<std::size_t, std::string>>;
+using Lines = NumberedLines;
 
 using vyr::search::Expression;
 
@@ -67,22 +69,6 @@ TEST(MatchingLines, SplitsAtLineFeedsAndNumbersEveryLine) {
 }
 
 // The whole-text search must find exactly the lines that matching each line alone finds.
-Lines each_line_alone(const Expression& expression, const std::string& text) {
-  Lines lines;
-  std::size_t number = 1;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (end < text.size() && !line.empty() && line.back() == '\r') line.pop_back();
-    if (re2::RE2::PartialMatch(line, *expression.exact)) lines.emplace_back(number, line);
-    ++number;
-    start = end + 1;
-  }
-  return lines;
-}
-
 TEST(MatchingLines, AgreeWithMatchingEachLineAlone) {
   const std::string patterns[] = {
       "",          "a",        "^a",     "a$",        "^$",      "ab|^b",      "a\\s+b",  "[^x]+",
