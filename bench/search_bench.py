@@ -1,4 +1,4 @@
-"""rg_search and rg_search_files against ripgrep run on one thread (`rg -j1 --hidden`) and
+"""rg_search and rg_search_files against `rg -j1 --hidden` (one thread) and
 `grep -r`, on the Python sources Debian installs, with a literal and a regular expression,
 measured in one run and printed as ratios (module time / peer time; below 1 is faster).
 
