@@ -13,6 +13,7 @@ packages=(
   nlohmann-json3-dev
   libgtest-dev
   libre2-dev
+  pkg-config
   python3-fastapi
   libcurl4-openssl-dev
   zlib1g-dev

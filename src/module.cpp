@@ -7,6 +7,7 @@
 #include "jobs/service_functions.hpp"
 #include "lookups/fastapi/describe.hpp"
 #include "lookups/test_examples/get_test_examples.hpp"
+#include "lookups/search/search_functions.hpp"
 #include "python/function.hpp"
 #include "python/module_builder.hpp"
 #include "python/text.hpp"
@@ -41,6 +42,10 @@ constexpr python::Signature kGetContext{"get_context", kGetContextParameters, 2}
 
 constexpr std::array kGetFileOutlineParameters{"file_path"sv};
 constexpr python::Signature kGetFileOutline{"get_file_outline", kGetFileOutlineParameters, 1};
+
+constexpr std::array kSearchParameters{"root"sv, "pattern"sv, "file_pattern"sv};
+constexpr python::Signature kRgSearch{"rg_search", kSearchParameters, 3};
+constexpr python::Signature kRgSearchFiles{"rg_search_files", kSearchParameters, 3};
 
 // Doc strings are "<text signature>\n--\n\n<docstring>": the interpreter derives
 // __text_signature__ and __doc__ from them.
@@ -81,6 +86,11 @@ std::array kFunctions{
     python::method<kGetFileOutline, analyzers::py_get_file_outline>(
         "get_file_outline(file_path)\n--\n\n"
         "Get file outline (classes and functions) for UI method selection"),
+    python::method<kRgSearch, search::py_rg_search>("rg_search(root, pattern, file_pattern)\n--\n\n"
+                                                    "Python wrapper for search function"),
+    python::method<kRgSearchFiles, search::py_rg_search_files>(
+        "rg_search_files(root, pattern, file_pattern)\n--\n\n"
+        "Python wrapper for search_files function"),
 };
 
 PyModuleDef kModuleDefinition{

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace vyr {
 namespace {
@@ -37,11 +38,21 @@ std::ptrdiff_t sequence_length(std::string_view bytes, std::size_t i) {
   return static_cast<std::ptrdiff_t>(width);
 }
 
+// Whether the eight bytes at `i` are all ASCII.
+bool ascii_word_at(std::string_view bytes, std::size_t i) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes.data() + i, sizeof word);
+  return (word & 0x8080808080808080ULL) == 0;
+}
+
 }  // namespace
 
 bool is_valid_utf8(std::string_view bytes) {
   std::size_t i = 0;
   while (i < bytes.size()) {
+    // Source text is mostly ASCII: skip it a word at a time.
+    while (i + 8 <= bytes.size() && ascii_word_at(bytes, i)) i += 8;
+    if (i >= bytes.size()) break;
     const std::ptrdiff_t length = sequence_length(bytes, i);
     if (length < 0) return false;
     i += static_cast<std::size_t>(length);
@@ -65,6 +76,26 @@ void append_utf8(std::string& out, char32_t code_point) {
     out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
     out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+DecodedChar decode_utf8_at(std::string_view bytes, std::size_t i) {
+  const std::ptrdiff_t length = sequence_length(bytes, i);
+  if (length < 0) return {kInvalidCodePoint, static_cast<std::size_t>(-length)};
+  const auto byte = [&](std::size_t k) {
+    return static_cast<char32_t>(static_cast<std::uint8_t>(bytes[i + k]));
+  };
+  switch (length) {
+    case 1:
+      return {byte(0), 1};
+    case 2:
+      return {((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F), 2};
+    case 3:
+      return {((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F), 3};
+    default:
+      return {((byte(0) & 0x07) << 18) | ((byte(1) & 0x3F) << 12) | ((byte(2) & 0x3F) << 6) |
+                  (byte(3) & 0x3F),
+              4};
   }
 }
 

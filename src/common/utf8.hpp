@@ -1,6 +1,7 @@
 // Text from bytes that should be UTF-8 (paths, process output).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,20 @@ void append_utf8(std::string& out, char32_t code_point);
 
 // The replacement character U+FFFD in UTF-8.
 inline constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+
+// Whether the byte continues a multi-byte sequence (10xxxxxx).
+inline bool is_utf8_continuation(char byte) {
+  return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+// One character of possibly invalid UTF-8 text.
+struct DecodedChar {
+  char32_t code_point;  // kInvalidCodePoint for an invalid sequence
+  std::size_t length;   // bytes taken: the sequence, or its maximal invalid subpart
+};
+inline constexpr char32_t kInvalidCodePoint = 0xFFFFFFFF;
+
+// The character that starts at byte `i` (< bytes.size()).
+DecodedChar decode_utf8_at(std::string_view bytes, std::size_t i);
 
 }  // namespace vyr

@@ -36,6 +36,21 @@ std::size_t list_length(const Object& list);
 // The item at `index`, which must be below the list's current length.
 Object list_item(const Object& list, std::size_t index);
 
+// A new list of convert(item) for each item, in order; the first failure ends it.
+template <class Items, class Convert>
+PyResult<Object> list_of(const Items& items, Convert convert) {
+  auto list = new_list();
+  if (!list) return list;
+  for (const auto& item : items) {
+    auto object = convert(item);
+    if (!object) return object;
+    if (auto appended = list_append(*list, *object); !appended) {
+      return failed(std::move(appended.error()));
+    }
+  }
+  return list;
+}
+
 // Walks a dict's entries in their order, holding a reference to each entry it hands out so
 // that code run between steps may do anything. A dict changed since the walk began aborts the
 // call (a Panic) with the interpreter's own words: "dictionary changed size during iteration",

@@ -9,6 +9,8 @@ FUNCTIONS = [
     "get_test_examples",
     "get_context",
     "get_file_outline",
+    "rg_search",
+    "rg_search_files",
 ]
 
 
@@ -45,6 +47,9 @@ def test_signatures_and_docstrings():
                         "Main entry point for context gathering"),
         "get_file_outline": ("(file_path)",
                              "Get file outline (classes and functions) for UI method selection"),
+        "rg_search": ("(root, pattern, file_pattern)", "Python wrapper for search function"),
+        "rg_search_files": ("(root, pattern, file_pattern)",
+                            "Python wrapper for search_files function"),
     }
     for name, (signature, doc) in expected.items():
         function = getattr(vyr_utils, name)

@@ -39,16 +39,7 @@ python::PyResult<python::Object> py_get_test_examples(std::string config_json,
       find_test_examples(config_from_text(config_json), project_root, file_path, method_name,
                          class_name ? std::optional<std::string_view>(*class_name) : std::nullopt);
   if (!examples) return python::failed(python::Failure::value_error(examples.error().message));
-  auto list = python::new_list();
-  if (!list) return list;
-  for (const TestExample& example : *examples) {
-    auto dict = example_dict(example);
-    if (!dict) return dict;
-    if (auto appended = python::list_append(*list, *dict); !appended) {
-      return python::failed(std::move(appended.error()));
-    }
-  }
-  return list;
+  return python::list_of(*examples, example_dict);
 }
 
 }  // namespace vyr::lookups

@@ -1,0 +1,36 @@
+// Compiling search and file patterns: Unicode-aware, case-sensitive, "." not matching a line
+// feed, ^ and $ only at the ends of the text, and a program size limit of 10 MiB.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <re2/re2.h>
+
+#include "common/error.hpp"
+
+namespace vyr::search {
+
+struct Expression {
+  // The pattern as written, for matching a whole text (a line, a file, a path).
+  std::unique_ptr<re2::RE2> exact;
+  // The same with ^ and $ at every line boundary; see RewrittenPattern.
+  std::unique_ptr<re2::RE2> line_candidates;
+  // The text to find when the pattern is plain text without any special character; a
+  // substring search finds it in linear time whatever it repeats.
+  std::optional<std::string> literal;
+};
+
+// Whether the expression finds a match anywhere in the text (taken as a whole).
+bool matches_anywhere(const Expression& expression, std::string_view text);
+
+// The compiled pattern, or the error text of the first form that does not compile.
+Result<Expression> compile_expression(std::string_view pattern);
+
+// A file pattern as an expression: "." matches a dot only, "*" any text ("/" included), and
+// the end is anchored. Nothing else changes, so other characters keep their meaning.
+std::string glob_to_regex(std::string_view file_pattern);
+
+}  // namespace vyr::search

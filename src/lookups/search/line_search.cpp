@@ -1,0 +1,116 @@
+#include "lookups/search/line_search.hpp"
+
+#include <string.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "common/utf8.hpp"
+
+namespace vyr::search {
+namespace {
+
+std::size_t line_end_from(std::string_view text, std::size_t at) {
+  const std::size_t end = text.find('\n', at);
+  return end == std::string_view::npos ? text.size() : end;
+}
+
+struct Span {
+  std::size_t begin;
+  std::size_t end;
+};
+
+// The leftmost match of the line-boundary form that starts at or after `from`.
+std::optional<Span> next_candidate(std::string_view text, std::size_t from,
+                                   const Expression& expression) {
+  if (expression.literal) {
+    const std::string& literal = *expression.literal;
+    const void* found =
+        memmem(text.data() + from, text.size() - from, literal.data(), literal.size());
+    if (found == nullptr) return std::nullopt;
+    const auto begin = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+    return Span{begin, begin + literal.size()};
+  }
+  re2::StringPiece found;
+  if (!expression.line_candidates->Match(re2::StringPiece(text.data(), text.size()), from,
+                                         text.size(), re2::RE2::UNANCHORED, &found, 1)) {
+    return std::nullopt;
+  }
+  const auto begin = static_cast<std::size_t>(found.data() - text.data());
+  return Span{begin, begin + found.size()};
+}
+
+// Every line on its own; for texts with carriage returns, which the whole-text search below
+// would see at line ends.
+void match_each_line(std::string_view text, const Expression& expression,
+                     const LineVisitor& on_line) {
+  std::size_t number = 1;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = line_end_from(text, start);
+    std::string_view line = text.substr(start, end - start);
+    if (end < text.size() && line.ends_with('\r')) line.remove_suffix(1);
+    if (matches_anywhere(expression, line)) on_line(number, line);
+    ++number;
+    start = end + 1;
+  }
+}
+
+// One search over the whole text finds the next line that may match: a match inside one
+// line is a match of that line; a match across lines has each line it touches checked alone.
+// Lines before a match start cannot match, since any match of a line alone is also a match
+// of the line-boundary form in the whole text.
+void match_through_text(std::string_view text, const Expression& expression,
+                        const LineVisitor& on_line) {
+  std::size_t number = 1;  // of the line that starts at `position`
+  std::size_t position = 0;
+  while (position < text.size()) {
+    const std::optional<Span> found = next_candidate(text, position, expression);
+    if (!found) return;
+    const auto [begin, end] = *found;
+    if (begin == text.size() && text.back() == '\n') return;  // after the last line
+    const std::string_view skipped = text.substr(position, begin - position);
+    number += static_cast<std::size_t>(std::count(skipped.begin(), skipped.end(), '\n'));
+    const std::size_t last_break = skipped.rfind('\n');
+    std::size_t line_start =
+        last_break == std::string_view::npos ? position : position + last_break + 1;
+    std::size_t line_end = line_end_from(text, begin);
+    if (end <= line_end) {
+      on_line(number, text.substr(line_start, line_end - line_start));
+    } else {
+      while (true) {
+        const std::string_view line = text.substr(line_start, line_end - line_start);
+        if (matches_anywhere(expression, line)) on_line(number, line);
+        if (line_end + 1 >= end || line_end == text.size()) break;
+        ++number;
+        line_start = line_end + 1;
+        line_end = line_end_from(text, line_start);
+      }
+    }
+    ++number;
+    position = line_end + 1;
+  }
+}
+
+}  // namespace
+
+void for_each_matching_line(std::string_view text, const Expression& expression,
+                            const LineVisitor& on_line) {
+  if (text.find('\r') != std::string_view::npos) {
+    match_each_line(text, expression, on_line);
+  } else {
+    match_through_text(text, expression, on_line);
+  }
+}
+
+std::string_view first_chars(std::string_view text, std::size_t max_chars) {
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (is_utf8_continuation(text[i])) continue;
+    if (chars == max_chars) return text.substr(0, i);
+    ++chars;
+  }
+  return text;
+}
+
+}  // namespace vyr::search

@@ -1,0 +1,80 @@
+#include "lookups/search/search.hpp"
+
+#include "common/utf8.hpp"
+#include "lookups/search/expression.hpp"
+#include "lookups/search/line_search.hpp"
+#include "lookups/search/text_file.hpp"
+#include "lookups/search/walker.hpp"
+
+namespace vyr::search {
+namespace {
+
+struct CompiledRequest {
+  Expression content;
+  std::vector<Expression> file_filters;
+};
+
+Result<CompiledRequest> compile_request(const SearchRequest& request) {
+  auto content = compile_expression(request.pattern);
+  if (!content) return std::unexpected(std::move(content.error()));
+  CompiledRequest compiled{std::move(*content), {}};
+  for (const std::string& file_pattern : request.file_patterns) {
+    auto filter = compile_expression(glob_to_regex(file_pattern));
+    if (!filter) return std::unexpected(std::move(filter.error()));
+    compiled.file_filters.push_back(std::move(*filter));
+  }
+  return compiled;
+}
+
+bool passes_filters(const CompiledRequest& compiled, std::string_view path) {
+  if (compiled.file_filters.empty()) return true;
+  for (const Expression& filter : compiled.file_filters) {
+    if (matches_anywhere(filter, path)) return true;
+  }
+  return false;
+}
+
+// Calls on_text(path text, file text) for each regular UTF-8 file that passes the filters.
+template <class OnText>
+Result<void> for_each_text_file(const SearchRequest& request, OnText on_text) {
+  auto compiled = compile_request(request);
+  if (!compiled) return std::unexpected(std::move(compiled.error()));
+  std::string content;
+  build_search_walker(request.root, request.environment).walk([&](const WalkEntry& entry) {
+    if (entry.type != EntryType::File) return;
+    std::string path = utf8_lossy(entry.path);
+    if (!passes_filters(*compiled, path)) return;
+    if (!read_utf8_file(entry.dir_fd, entry.name, content)) return;
+    on_text(compiled->content, std::move(path), content);
+  });
+  return {};
+}
+
+}  // namespace
+
+Result<std::vector<SearchHit>> search(const SearchRequest& request) {
+  std::vector<SearchHit> hits;
+  auto walked = for_each_text_file(
+      request, [&](const Expression& expression, std::string path, std::string_view text) {
+        for_each_matching_line(text, expression, [&](std::size_t number, std::string_view line) {
+          hits.push_back(
+              SearchHit{path, number, std::string(first_chars(line, SEARCH_LINE_MAX_CHARS))});
+        });
+      });
+  if (!walked) return std::unexpected(std::move(walked.error()));
+  return hits;
+}
+
+Result<std::vector<std::string>> search_files(const SearchRequest& request) {
+  std::vector<std::string> files;
+  auto walked = for_each_text_file(
+      request, [&](const Expression& expression, std::string path, std::string_view text) {
+        if (matches_anywhere(expression, text)) {
+          files.push_back(std::move(path));
+        }
+      });
+  if (!walked) return std::unexpected(std::move(walked.error()));
+  return files;
+}
+
+}  // namespace vyr::search

@@ -1,0 +1,30 @@
+// The plain way to find matching lines, against which tests and fuzzing hold the whole-text
+// search: split at line feeds, drop a carriage return before one, match each line alone.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "lookups/search/expression.hpp"
+
+using NumberedLines = std::vector<std::pair<std::size_t, std::string>>;
+
+inline NumberedLines each_line_alone(const vyr::search::Expression& expression,
+                                     std::string_view text) {
+  NumberedLines lines;
+  std::size_t number = 1;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (end < text.size() && line.ends_with('\r')) line.remove_suffix(1);
+    if (vyr::search::matches_anywhere(expression, line)) lines.emplace_back(number, line);
+    ++number;
+    start = end + 1;
+  }
+  return lines;
+}
