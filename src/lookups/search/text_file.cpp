@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "common/file_descriptor.hpp"
 #include "common/utf8.hpp"
-#include "lookups/search/file_descriptor.hpp"
 
 namespace vyr::search {
 namespace {

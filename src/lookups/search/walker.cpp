@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "lookups/search/file_descriptor.hpp"
+#include "common/file_descriptor.hpp"
 #include "lookups/search/ignore_stack.hpp"
 #include "lookups/search/text_file.hpp"
 
