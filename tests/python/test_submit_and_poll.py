@@ -9,6 +9,7 @@ import sys
 from pathlib import Path
 
 import fastapi  # noqa: F401 - imported once for the whole run, before any project module
+import ast2json
 import pytest
 import service_standin
 import vyr_utils
@@ -75,9 +76,8 @@ app = App()
 
 @pytest.fixture
 def cart_project(project, write_file, monkeypatch):
-    """A small project as the working directory, with the ast2json stand-in importable and no
-    analyzer module loaded yet."""
-    sys.path.insert(0, str(SUPPORT_DIR))
+    """A small project as the working directory, no analyzer module loaded yet. The ast2json
+    stand-in is importable from tests/support, which conftest puts on sys.path."""
     for name in [name for name in sys.modules if name.startswith("embedded_")]:
         monkeypatch.delitem(sys.modules, name)
     write_file("shop/__init__.py", "")
@@ -123,8 +123,6 @@ def test_job_holds_every_part_in_order(service, cart_project):
     assert (payload["method_name"], payload["class_name"]) == ("total", "Cart")
     assert payload["file_path"] == "shop/cart.py"  # as given, not resolved
     assert payload["source_code"] == CART
-    import ast2json
-
     assert payload["ast"] == json.loads(json.dumps(ast2json.ast2json(ast.parse(CART))))
     assert payload["test_examples"] == [
         {"content": CART_TEST, "name": "test_cart.py", "path": "tests/test_cart.py"}
@@ -162,10 +160,11 @@ def test_configured_context_is_sent_as_it_is_and_no_analyzer_runs(service, cart_
     assert analyzers_run() == []
 
 
-def test_null_context_in_the_configuration_means_gathering(service, cart_project):
-    _, payload = submitted_job(service, additional_context=None)
+def test_null_in_the_configuration_means_gathering_and_collecting(service, cart_project):
+    _, payload = submitted_job(service, additional_context=None, machine_info=None)
     assert list(payload["additional_context"]) == CONTEXT_KEYS
     assert len(analyzers_run()) == 15
+    assert list(payload["machine_info"]) == MACHINE_KEYS
 
 
 @pytest.mark.parametrize("machine_info", [{}, {"machine_name": "ci-7", "cpu_count": 2**64 - 1},
