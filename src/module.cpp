@@ -57,10 +57,10 @@ std::array kFunctions{
         "    file_path: path of the Python source file that holds the method\n"
         "    method_name: name of the method or function to write tests for\n"
         "    class_name: name of the class that holds the method, or None\n"
-        "    config_json: JSON string with configuration from vyr_config.py\n"
-        "    callback: optional callable receiving (message, progress) while the job runs\n\n"
+        "    config_json: JSON string with configuration from vyr_config.py\n\n"
         "Returns the service's result as JSON text; raises a Python exception when a step\n"
-        "fails (ValueError, OSError, RuntimeError, or the exception of the Python code run)."),
+        "fails (ValueError, OSError, RuntimeError, or the exception of the Python code run).\n"
+        "A callback, when given, receives (message, progress) while the job is polled."),
     python::method<kSubmitJob, jobs::py_submit_job>(
         "submit_job(base_url, api_key, payload_json)\n--\n\n"
         "Submit a job to the API and return job_id\n\n"
