@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "analyzers/context_functions.hpp"
+#include "jobs/orchestrate.hpp"
 #include "jobs/service_functions.hpp"
 #include "lookups/fastapi/describe.hpp"
 #include "lookups/test_examples/get_test_examples.hpp"
@@ -18,6 +19,10 @@ namespace {
 using namespace std::string_view_literals;
 
 constexpr const char* kVersion = "0.3.1";
+
+constexpr std::array kSubmitAndPollParameters{"file_path"sv, "method_name"sv, "class_name"sv,
+                                              "config_json"sv, "callback"sv};
+constexpr python::Signature kSubmitAndPoll{"submit_and_poll", kSubmitAndPollParameters, 4};
 
 constexpr std::array kSubmitJobParameters{"base_url"sv, "api_key"sv, "payload_json"sv};
 constexpr python::Signature kSubmitJob{"submit_job", kSubmitJobParameters, 3};
@@ -50,6 +55,17 @@ constexpr python::Signature kRgSearchFiles{"rg_search_files", kSearchParameters,
 // Doc strings are "<text signature>\n--\n\n<docstring>": the interpreter derives
 // __text_signature__ and __doc__ from them.
 std::array kFunctions{
+    python::method<kSubmitAndPoll, jobs::py_submit_and_poll>(
+        "submit_and_poll(file_path, method_name, class_name, config_json, callback=None)\n--\n\n"
+        "Main orchestration function - called from Python with minimal args\n\n"
+        "Args:\n"
+        "    file_path: path of the Python source file that holds the method\n"
+        "    method_name: name of the method or function to write tests for\n"
+        "    class_name: name of the class that holds the method, or None\n"
+        "    config_json: JSON string with configuration from vyr_config.py\n\n"
+        "Returns the service's result as JSON text; raises a Python exception when a step\n"
+        "fails (ValueError, OSError, RuntimeError, or the exception of the Python code run).\n"
+        "A callback, when given, receives (message, progress) while the job is polled."),
     python::method<kSubmitJob, jobs::py_submit_job>(
         "submit_job(base_url, api_key, payload_json)\n--\n\n"
         "Submit a job to the API and return job_id\n\n"

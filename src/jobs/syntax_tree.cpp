@@ -3,18 +3,17 @@
 #include <array>
 #include <vector>
 
-#include "json/reader.hpp"
+#include "jobs/json_dumps.hpp"
 #include "python/interpreter.hpp"
 #include "python/text.hpp"
 
 namespace vyr::jobs {
-namespace {
 
 using python::Object;
 using python::PyResult;
 
-// The syntax tree as the text json.dumps writes, every Python object released on return.
-PyResult<std::string> syntax_tree_text(const std::string& source) {
+// Every Python object of the step is released on return; only the JSON value stays.
+PyResult<json::Value> parse_source_ast(const std::string& source) {
   std::array<Object, 3> modules;
   const std::array<const char*, 3> names{"ast", "ast2json", "json"};
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -27,8 +26,8 @@ PyResult<std::string> syntax_tree_text(const std::string& source) {
   auto source_object = python::to_str(source);
   if (!source_object) return python::failed(std::move(source_object.error()));
   Object value = std::move(*source_object);
-  const std::array<std::pair<const Object*, const char*>, 3> steps{
-      {{&ast, "parse"}, {&ast2json, "ast2json"}, {&json, "dumps"}}};
+  const std::array<std::pair<const Object*, const char*>, 2> steps{
+      {{&ast, "parse"}, {&ast2json, "ast2json"}}};
   for (const auto& [module, function] : steps) {
     std::vector<Object> arguments;
     arguments.push_back(std::move(value));
@@ -36,20 +35,7 @@ PyResult<std::string> syntax_tree_text(const std::string& source) {
     if (!result) return python::failed(std::move(result.error()));
     value = std::move(*result);
   }
-  return python::utf8_of_str(value.get());
-}
-
-}  // namespace
-
-PyResult<json::Value> parse_source_ast(const std::string& source) {
-  auto text = syntax_tree_text(source);
-  if (!text) return python::failed(std::move(text.error()));
-  auto tree = json::parse(*text);
-  if (!tree) {
-    return python::failed(
-        python::Failure::value_error("JSON parse error: " + tree.error().message));
-  }
-  return std::move(*tree);
+  return dumped_json_value(json, std::move(value));
 }
 
 }  // namespace vyr::jobs

@@ -91,4 +91,12 @@ inline std::unexpected<Failure> python_failure() {
   return failed(Failure::from_python());
 }
 
+// A plain result at the Python boundary: its error becomes a new exception of
+// `exception_class` carrying the error's message.
+template <class T>
+PyResult<T> raise_error_as(ExceptionClass exception_class, Result<T> result) {
+  if (!result) return failed(ErrorToRaise{exception_class, std::move(result.error().message)});
+  return std::move(*result);
+}
+
 }  // namespace vyr::python

@@ -54,6 +54,17 @@ def write_file(tmp_path):
 
 
 @pytest.fixture
+def project(tmp_path, monkeypatch):
+    """The test's folder as working directory; sys.path and sys.modules are put back after."""
+    monkeypatch.chdir(tmp_path)
+    monkeypatch.setattr(sys, "path", list(sys.path))
+    modules_before = set(sys.modules)
+    yield tmp_path
+    for name in set(sys.modules) - modules_before:
+        del sys.modules[name]
+
+
+@pytest.fixture
 def analysis(tmp_path, monkeypatch, capsys):
     """One analyzer's value in the context of a method of a small source file, gathered with
     the file's folder as the project root; the analyzers must print nothing."""

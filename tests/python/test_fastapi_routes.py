@@ -206,17 +206,6 @@ app.title = "tiny"
 """
 
 
-@pytest.fixture
-def project(tmp_path, monkeypatch):
-    """The test's folder as working directory; sys.path and sys.modules are put back after."""
-    monkeypatch.chdir(tmp_path)
-    monkeypatch.setattr(sys, "path", list(sys.path))
-    modules_before = set(sys.modules)
-    yield tmp_path
-    for name in set(sys.modules) - modules_before:
-        del sys.modules[name]
-
-
 def write(directory, name, text):
     path = directory / name
     path.parent.mkdir(parents=True, exist_ok=True)

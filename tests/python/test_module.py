@@ -1,6 +1,7 @@
 import vyr_utils
 
 FUNCTIONS = [
+    "submit_and_poll",
     "submit_job",
     "poll_job",
     "ping",
@@ -30,6 +31,8 @@ def test_module_docstring_names_the_module():
 
 def test_signatures_and_docstrings():
     expected = {
+        "submit_and_poll": ("(file_path, method_name, class_name, config_json, callback=None)",
+                            "Main orchestration function - called from Python with minimal args"),
         "submit_job": ("(base_url, api_key, payload_json)",
                        "Submit a job to the API and return job_id"),
         "poll_job": ("(base_url, api_key, job_id, callback=None)",

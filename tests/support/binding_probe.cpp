@@ -2,12 +2,14 @@
 // purpose, fail with error values, hand back a callback's exception, or take three required
 // parameters, so that the tests can watch the binding rules without touching the product's
 // function table; and the job steps that stand alone (the source file, its syntax tree, the
-// interpreter version), so that the tests can call each step on its own.
+// interpreter version), so that the tests can call each step on its own; and the timed job
+// steps of job_stage_probe.hpp for the benchmark.
 #include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "job_stage_probe.hpp"
 #include "jobs/python_version.hpp"
 #include "jobs/source_file.hpp"
 #include "jobs/syntax_tree.hpp"
@@ -127,6 +129,9 @@ PyModuleDef kDefinition{PyModuleDef_HEAD_INIT,
 
 PyResult<void> initialize(PyObject* module) {
   for (PyMethodDef& function : kFunctions) {
+    if (auto added = vyr::python::add_function(module, function); !added) return added;
+  }
+  for (PyMethodDef& function : job_stage_functions()) {
     if (auto added = vyr::python::add_function(module, function); !added) return added;
   }
   return {};
