@@ -159,7 +159,12 @@ TEST(WorkerGlobalPool, IsOneLazilySizedPool) {
 // A child inherits the pool's memory but none of its threads; it must not wait on them.
 TEST(WorkerGlobalPool, ForkedChildGetsAPoolOfItsOwnAndTheParentKeepsItsPool) {
   WorkerPool& parent_pool = global_pool();
-  parent_pool.run_indexed(4, [](std::size_t) {});
+  // Fork only once every pool thread has started and gone idle: a thread still starting may
+  // hold an allocator lock (the sanitizers' allocator takes no fork precautions), and the
+  // child would then wait on it forever.
+  std::latch all_started(static_cast<std::ptrdiff_t>(parent_pool.thread_count()));
+  parent_pool.run_indexed(parent_pool.thread_count(),
+                          [&](std::size_t) { all_started.arrive_and_wait(); });
 
   const pid_t child = fork();
   ASSERT_NE(child, -1);
