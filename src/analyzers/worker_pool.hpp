@@ -40,7 +40,8 @@ class WorkerPool {
   // The range is cut into split_into_pieces(count, thread_count()); each worker takes a whole
   // piece and runs its indices in increasing order, and a worker that finds no piece left takes
   // over the unstarted back half of the piece with the most unstarted indices. So one thread
-  // runs every index in increasing order, and the first index of each piece starts at once.
+  // runs every index in increasing order, and indices far into the range start without waiting
+  // for the ones before them.
   // The calling thread only waits, so it may hold locks (such as an interpreter lock) that it
   // does not share with the tasks it is waiting for. The first exception a task throws is
   // rethrown here once every task of this call is done. Any number of threads may call this at
