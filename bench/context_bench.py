@@ -3,7 +3,9 @@ directory, against the analyzer scripts of src/analyzers run one after another i
 Python on the same input (each compiled and executed anew, as the module does), and against
 the slowest of those scripts alone. Prints both ratios and, to show where the time goes,
 the time of each script, one ast.parse of the file, the same scripts run at once on a pool
-of Python threads, and get_context with a single pool thread.
+of Python threads, get_context with a single pool thread, and the CPU time behind it all:
+the scripts' own Python work (which the GIL lets only one thread do at a time, so no
+gathering can be shorter) and what get_context spends in the process and in grep children.
 
     python3 bench/context_bench.py [--build build] [--root /usr/lib/python3.11]
         [--file asyncio/base_events.py] [--method create_connection]
@@ -16,6 +18,7 @@ import argparse
 import ast
 import json
 import os
+import resource
 import statistics
 import subprocess
 import sys
@@ -37,6 +40,13 @@ def seconds(function):
     start = time.perf_counter()
     function()
     return time.perf_counter() - start
+
+
+def cpu_seconds():
+    """CPU time of this process and of its waited-for children so far."""
+    own = resource.getrusage(resource.RUSAGE_SELF)
+    children = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return own.ru_utime + own.ru_stime, children.ru_utime + children.ru_stime
 
 
 def run_script(source, key, root, file_path, method, class_name):
@@ -91,22 +101,29 @@ def main():
     try:
         direct = {key: json.loads(run_key(key)) for key in keys}
         context_times = []
+        context_cpu = []
         threaded_times = []
         script_times = {key: [] for key in keys}
+        script_cpu = {key: [] for key in keys}
         threads = ThreadPoolExecutor(len(os.sched_getaffinity(0)))
         for _ in range(args.rounds):
+            cpu_before = cpu_seconds()
             context_times.append(seconds(lambda: vyr_utils.get_context(*call)))
+            context_cpu.append([after - before for after, before in zip(cpu_seconds(), cpu_before)])
             threaded_times.append(seconds(lambda: list(threads.map(run_key, keys))))
             for key in keys:
                 started = time.perf_counter()
+                thread_cpu = time.thread_time()
                 run_key(key)
                 script_times[key].append(time.perf_counter() - started)
+                script_cpu[key].append(time.thread_time() - thread_cpu)
     finally:
         sys.stdout.close()
         sys.stdout = real_stdout
 
     differing = [key for key in keys if direct[key] != context[key]]
     per_script = {key: statistics.median(times) for key, times in script_times.items()}
+    python_cpu = {key: statistics.median(times) for key, times in script_cpu.items()}
     serial = statistics.median(
         sum(script_times[key][index] for key in keys) for index in range(args.rounds)
     )
@@ -116,11 +133,17 @@ def main():
     file_text = Path(args.file).read_text()
     parse = statistics.median(seconds(lambda: ast.parse(file_text)) for _ in range(args.rounds))
     one_thread = single_thread_context(args.build, root, *call, args.rounds)
+    all_python = statistics.median(
+        sum(script_cpu[key][index] for key in keys) for index in range(args.rounds)
+    )
+    own_cpu = statistics.median(own for own, _ in context_cpu)
+    grep_cpu = statistics.median(children for _, children in context_cpu)
 
     print(f"{len(keys)} analyzers on {args.class_name}.{args.method} in {root}/{args.file}, "
           f"median of {args.rounds} rounds")
     for key in sorted(keys, key=per_script.get, reverse=True):
-        print(f"  {key:20} {per_script[key] * 1e3:9.2f} ms in plain Python")
+        print(f"  {key:20} {per_script[key] * 1e3:9.2f} ms in plain Python, "
+              f"{python_cpu[key] * 1e3:7.2f} ms of it Python CPU")
     print(f"get_context            {gathered * 1e3:9.2f} ms")
     print(f"scripts one by one     {serial * 1e3:9.2f} ms")
     print(f"slowest ({slowest}) {per_script[slowest] * 1e3:9.2f} ms")
@@ -129,6 +152,12 @@ def main():
     print(f"one ast.parse of the file: {parse * 1e3:.2f} ms")
     print(f"get_context / the scripts at once on Python threads: {gathered / threaded:.2f}x")
     print(f"get_context with one pool thread / with the pool: {one_thread / gathered:.2f}x")
+    print(f"the scripts' Python CPU together: {all_python * 1e3:.2f} ms "
+          f"({python_cpu[slowest] * 1e3:.2f} ms of it {slowest}); "
+          f"get_context / that: {gathered / all_python:.2f}x")
+    print(f"get_context's CPU: {own_cpu * 1e3:.2f} ms in the process, {grep_cpu * 1e3:.2f} ms in "
+          f"grep processes; {(own_cpu + grep_cpu) / gathered:.2f} CPUs busy on average, "
+          f"load average {os.getloadavg()[0]:.2f} on {os.cpu_count()} CPUs")
     if differing:
         print("results differ from the scripts run directly for: " + ", ".join(differing))
 

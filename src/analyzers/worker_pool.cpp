@@ -5,22 +5,67 @@
 #include <atomic>
 #include <exception>
 #include <latch>
+#include <utility>
 
 #include "analyzers/pool_size.hpp"
 
 namespace vyr::analyzers {
 
+namespace {
+
+void halve_into(IndexRange range, std::size_t parts, std::vector<IndexRange>& pieces) {
+  const std::size_t length = range.end - range.begin;
+  if (parts <= 1 || length <= 1) {
+    pieces.push_back(range);
+    return;
+  }
+  // An odd range gives its middle index to the front half.
+  const std::size_t middle = range.begin + (length + 1) / 2;
+  halve_into({range.begin, middle}, parts / 2, pieces);
+  halve_into({middle, range.end}, parts / 2, pieces);
+}
+
+}  // namespace
+
+std::vector<IndexRange> split_into_pieces(std::size_t count, std::size_t thread_count) {
+  std::vector<IndexRange> pieces;
+  if (count == 0) return pieces;
+  std::size_t parts = 1;
+  while (parts < thread_count) parts *= 2;
+  halve_into({0, count}, parts, pieces);
+  return pieces;
+}
+
 // One run_indexed call; lives on the caller's stack until its latch opens.
 struct WorkerPool::Batch {
-  Batch(std::size_t count, const std::function<void(std::size_t)>& task)
-      : count(count), task(task), unfinished(static_cast<std::ptrdiff_t>(count)) {}
+  Batch(std::size_t count, const std::function<void(std::size_t)>& task,
+        std::vector<IndexRange> initial_pieces)
+      : task(task),
+        pieces(std::move(initial_pieces)),
+        first_pieces(pieces.size()),
+        unstarted(count),
+        unfinished(static_cast<std::ptrdiff_t>(count)) {
+    // Room for every piece a steal can split off (each begins at an index of its own), so
+    // that workers never allocate.
+    pieces.reserve(pieces.size() + count);
+  }
 
-  const std::size_t count;
   const std::function<void(std::size_t)>& task;
-  std::size_t next = 0;  // guarded by the pool's mutex
+  // Guarded by the pool's mutex. A piece's `begin` is its next index to start. The first
+  // `first_pieces` are handed out in order; pieces split off later go straight to their thief.
+  std::vector<IndexRange> pieces;
+  const std::size_t first_pieces;
+  std::size_t untaken = 0;  // the first piece that no worker has taken yet
+  std::size_t unstarted;
   std::latch unfinished;
   std::atomic<bool> failed{false};
   std::exception_ptr error;  // written once, by whoever sets `failed`
+};
+
+// The piece a worker is running; no batch when it has none.
+struct WorkerPool::Assignment {
+  Batch* batch = nullptr;
+  std::size_t piece = 0;
 };
 
 WorkerPool::WorkerPool(std::size_t thread_count) {
@@ -51,7 +96,7 @@ WorkerPool::~WorkerPool() {
 
 void WorkerPool::run_indexed(std::size_t count, const std::function<void(std::size_t)>& task) {
   if (count == 0) return;
-  Batch batch(count, task);
+  Batch batch(count, task, split_into_pieces(count, threads_.size()));
   {
     const std::lock_guard lock(mutex_);
     queue_.push_back(&batch);
@@ -65,16 +110,43 @@ void WorkerPool::run_indexed(std::size_t count, const std::function<void(std::si
   if (batch.error) std::rethrow_exception(batch.error);
 }
 
+// Called with the mutex held and the queue not empty. Serving the oldest batch alone keeps
+// the calls in arrival order; a batch in the queue has an unstarted index, so either a piece
+// nobody took or an unstarted back part of a piece in progress.
+WorkerPool::Assignment WorkerPool::take_piece() {
+  Batch& batch = *queue_.front();
+  if (batch.untaken < batch.first_pieces) return {&batch, batch.untaken++};
+
+  std::size_t victim = 0;
+  std::size_t most_unstarted = 0;
+  for (std::size_t i = 0; i < batch.pieces.size(); ++i) {
+    const std::size_t unstarted = batch.pieces[i].end - batch.pieces[i].begin;
+    if (unstarted > most_unstarted) {
+      victim = i;
+      most_unstarted = unstarted;
+    }
+  }
+  // The thief takes the larger half; a lone unstarted index goes to it whole.
+  const IndexRange back{batch.pieces[victim].begin + most_unstarted / 2, batch.pieces[victim].end};
+  batch.pieces[victim].end = back.begin;
+  batch.pieces.push_back(back);
+  return {&batch, batch.pieces.size() - 1};
+}
+
 void WorkerPool::work() {
   std::unique_lock lock(mutex_);
+  Assignment current;
   while (true) {
-    wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-    if (queue_.empty()) return;  // stopping, and nothing left to hand out
+    if (current.batch == nullptr) {
+      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      if (queue_.empty()) return;  // stopping, and nothing left to start
+      current = take_piece();
+    }
 
-    Batch& batch = *queue_.front();
-    const std::size_t index = batch.next++;
-    // Once its last index is handed out, nobody else may reach the batch through the queue.
-    if (batch.next == batch.count) queue_.pop_front();
+    Batch& batch = *current.batch;
+    const std::size_t index = batch.pieces[current.piece].begin++;
+    // Once its last index is started, nobody else may reach the batch through the queue.
+    if (--batch.unstarted == 0) std::erase(queue_, &batch);
     lock.unlock();
 
     try {
@@ -82,10 +154,13 @@ void WorkerPool::work() {
     } catch (...) {
       if (!batch.failed.exchange(true)) batch.error = std::current_exception();
     }
-    // The caller may return and free the batch as soon as this lands.
-    batch.unfinished.count_down();
 
     lock.lock();
+    const IndexRange& piece = batch.pieces[current.piece];
+    if (piece.begin == piece.end) current = {};
+    // The caller may return and free the batch as soon as this lands, unless this piece still
+    // has an index to start, which keeps the batch alive for the next round.
+    batch.unfinished.count_down();
   }
 }
 

@@ -12,6 +12,18 @@
 
 namespace vyr::analyzers {
 
+// The indices begin .. end - 1.
+struct IndexRange {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+
+  friend bool operator==(const IndexRange&, const IndexRange&) = default;
+};
+
+// 0 .. count - 1 cut by repeated halving into about `thread_count` contiguous pieces (the
+// power of two at or above it, fewer when the range is short), in increasing order.
+std::vector<IndexRange> split_into_pieces(std::size_t count, std::size_t thread_count);
+
 class WorkerPool {
  public:
   // Starts max(1, thread_count) threads; a thread that cannot be started throws
@@ -24,21 +36,28 @@ class WorkerPool {
 
   std::size_t thread_count() const { return threads_.size(); }
 
-  // Runs task(0) .. task(count - 1) on the pool's threads, handing indices out in increasing
-  // order, and returns once all have finished. The calling thread only waits, so it may hold
-  // locks (such as an interpreter lock) that it does not share with the tasks it is waiting for.
-  // The first exception a task throws is rethrown here once every task of this call is done.
-  // Any number of threads may call this at once.
+  // Runs task(0) .. task(count - 1) on the pool's threads and returns once all have finished.
+  // The range is cut into split_into_pieces(count, thread_count()); each worker takes a whole
+  // piece and runs its indices in increasing order, and a worker that finds no piece left takes
+  // over the unstarted back half of the piece with the most unstarted indices. So one thread
+  // runs every index in increasing order, and indices far into the range start without waiting
+  // for the ones before them.
+  // The calling thread only waits, so it may hold locks (such as an interpreter lock) that it
+  // does not share with the tasks it is waiting for. The first exception a task throws is
+  // rethrown here once every task of this call is done. Any number of threads may call this at
+  // once; their calls are served oldest first.
   void run_indexed(std::size_t count, const std::function<void(std::size_t)>& task);
 
  private:
   struct Batch;
+  struct Assignment;
 
   void work();
+  Assignment take_piece();
 
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::deque<Batch*> queue_;  // batches with indices not yet handed out, oldest first
+  std::deque<Batch*> queue_;  // batches with indices not yet started, oldest first
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };

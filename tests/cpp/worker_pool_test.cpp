@@ -34,6 +34,72 @@ struct Record {
   }
 };
 
+struct SplitCase {
+  std::size_t count;
+  std::size_t threads;
+  std::vector<IndexRange> pieces;
+};
+
+class SplitIntoPieces : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitIntoPieces, HalvesTheRangeIntoAboutOnePiecePerThread) {
+  const SplitCase& c = GetParam();
+  EXPECT_EQ(split_into_pieces(c.count, c.threads), c.pieces);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SplitIntoPieces,
+    ::testing::Values(
+        SplitCase{0, 4, {}}, SplitCase{15, 0, {{0, 15}}}, SplitCase{15, 1, {{0, 15}}},
+        SplitCase{15, 2, {{0, 8}, {8, 15}}},
+        // Three threads round up to four pieces; odd halves give the extra index to the front.
+        SplitCase{10, 3, {{0, 3}, {3, 5}, {5, 8}, {8, 10}}},
+        SplitCase{15, 4, {{0, 4}, {4, 8}, {8, 12}, {12, 15}}},
+        SplitCase{15, 8, {{0, 2}, {2, 4}, {4, 6}, {6, 8}, {8, 10}, {10, 12}, {12, 14}, {14, 15}}},
+        // A range shorter than the piece count ends in single indices.
+        SplitCase{3, 8, {{0, 1}, {1, 2}, {2, 3}}}));
+
+TEST(WorkerPool, EveryPieceStartsWithItsFirstIndexBeforeAnyPieceGoesOn) {
+  constexpr std::size_t kWorkers = 4;
+  WorkerPool pool(kWorkers);
+  // Pieces are 0-3, 4-7, 8-11 and 12-14; their first indices only pass the barrier together.
+  std::barrier piece_starts(kWorkers);
+  Record record;
+  pool.run_indexed(15, [&](std::size_t i) {
+    record.add(i);
+    if (i % 4 == 0) piece_starts.arrive_and_wait();
+  });
+
+  ASSERT_EQ(record.order.size(), 15u);
+  const std::set<std::size_t> first_started(record.order.begin(), record.order.begin() + 4);
+  EXPECT_EQ(first_started, (std::set<std::size_t>{0, 4, 8, 12}));
+}
+
+TEST(WorkerPool, IdleWorkerTakesOverTheUnstartedBackHalfOfABusyPiece) {
+  WorkerPool pool(2);
+  // Index 0 holds its worker until every other index has run, so the other worker runs its
+  // own piece 5-9 and then keeps taking the back half of what is left of 1-4.
+  std::latch others_done(9);
+  Record record;
+  pool.run_indexed(10, [&](std::size_t i) {
+    record.add(i);
+    if (i == 0) {
+      others_done.wait();
+    } else {
+      others_done.count_down();
+    }
+  });
+
+  ASSERT_EQ(record.order.size(), 10u);
+  const std::thread::id holder =
+      record.threads[std::ranges::find(record.order, 0u) - record.order.begin()];
+  std::vector<std::size_t> other_worker;
+  for (std::size_t i = 0; i < record.order.size(); ++i) {
+    if (record.threads[i] != holder) other_worker.push_back(record.order[i]);
+  }
+  EXPECT_EQ(other_worker, (std::vector<std::size_t>{5, 6, 7, 8, 9, 3, 4, 2, 1}));
+}
+
 TEST(WorkerPool, OneWorkerRunsIndicesInOrderOnOneOtherThread) {
   WorkerPool pool(1);
   ASSERT_EQ(pool.thread_count(), 1u);
@@ -159,12 +225,11 @@ TEST(WorkerGlobalPool, IsOneLazilySizedPool) {
 // A child inherits the pool's memory but none of its threads; it must not wait on them.
 TEST(WorkerGlobalPool, ForkedChildGetsAPoolOfItsOwnAndTheParentKeepsItsPool) {
   WorkerPool& parent_pool = global_pool();
-  // Fork only once every pool thread has started and gone idle: a thread still starting may
-  // hold an allocator lock (the sanitizers' allocator takes no fork precautions), and the
-  // child would then wait on it forever.
-  std::latch all_started(static_cast<std::ptrdiff_t>(parent_pool.thread_count()));
+  // Fork only once every worker has started and gone idle: a thread still starting may hold a
+  // lock of the sanitizers' allocator, which the child would then wait on for ever.
+  std::barrier all_workers(static_cast<std::ptrdiff_t>(parent_pool.thread_count()));
   parent_pool.run_indexed(parent_pool.thread_count(),
-                          [&](std::size_t) { all_started.arrive_and_wait(); });
+                          [&](std::size_t) { all_workers.arrive_and_wait(); });
 
   const pid_t child = fork();
   ASSERT_NE(child, -1);
