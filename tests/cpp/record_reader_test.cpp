@@ -1,4 +1,4 @@
-#include "json/typed_fields.hpp"
+#include "json/record_reader.hpp"
 
 #include <cstdint>
 #include <limits>
@@ -10,7 +10,7 @@
 namespace vyr::json {
 namespace {
 
-TEST(TypedFields, NamesUnexpectedScalarsAsErrorTextsShowThem) {
+TEST(RecordReader, NamesUnexpectedScalarsAsErrorTextsShowThem) {
   struct Case {
     Value value;
     std::string text;
@@ -45,7 +45,7 @@ TEST(TypedFields, NamesUnexpectedScalarsAsErrorTextsShowThem) {
   }
 }
 
-TEST(TypedFields, InvalidTypePointsPastScalarsAndAtContainers) {
+TEST(RecordReader, InvalidTypePointsPastScalarsAndAtContainers) {
   struct Case {
     std::string text;
     std::string message;
@@ -65,7 +65,7 @@ TEST(TypedFields, InvalidTypePointsPastScalarsAndAtContainers) {
   }
 }
 
-TEST(TypedFields, OptionalFieldsTakeNullAsAbsent) {
+TEST(RecordReader, OptionalFieldsTakeNullAsAbsent) {
   Reader text_reader("null \"x\" \"\" 7");
   EXPECT_EQ(read_optional_string_field(text_reader).value(), std::nullopt);
   EXPECT_EQ(read_optional_string_field(text_reader).value(), "x");
