@@ -80,5 +80,30 @@ TEST(RecordReader, OptionalFieldsTakeNullAsAbsent) {
   EXPECT_EQ(read_optional_value_field(value_reader).value(), Value::array({nullptr}));
 }
 
+TEST(RecordReader, Int64FieldsTakeSignedSixtyFourBitIntegersOnly) {
+  Reader in_range("9223372036854775807 -9223372036854775808 0");
+  EXPECT_EQ(read_int64_field(in_range).value(), std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(read_int64_field(in_range).value(), std::numeric_limits<std::int64_t>::min());
+  EXPECT_EQ(read_int64_field(in_range).value(), 0);
+
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"9223372036854775808", "invalid value: integer out of range for i64 at line 1 column 19"},
+      {"-9223372036854775809",
+       "invalid type: floating point `-9.223372036854776e18`, expected i64 at line 1 column 20"},
+      {"7.0", "invalid type: floating point `7.0`, expected i64 at line 1 column 3"},
+      {"\"7\"", "invalid type: string \"7\", expected i64 at line 1 column 3"},
+      {"null", "invalid type: null, expected i64 at line 1 column 4"},
+      {" [7]", "invalid type: sequence, expected i64 at line 1 column 1"},
+  };
+  for (const auto& [text, message] : cases) {
+    Reader reader(text);
+    EXPECT_EQ(read_int64_field(reader).error().message, message) << text;
+  }
+}
+
 }  // namespace
 }  // namespace vyr::json
