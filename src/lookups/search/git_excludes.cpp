@@ -41,7 +41,7 @@ std::optional<std::string> configuration_directory(const GitEnvironment& environ
 std::optional<std::string> setting_in_file(const std::optional<std::string>& path,
                                            const GitEnvironment& environment) {
   if (!path) return std::nullopt;
-  auto text = read_file_bytes(*path);
+  auto text = read_regular_file(*path);
   if (!text) return std::nullopt;
   return excludes_file_setting(*text, environment.home);
 }

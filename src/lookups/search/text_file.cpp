@@ -86,7 +86,7 @@ bool read_utf8_file(int dir_fd, const char* name, std::string& buffer) {
   return read_all(dir_fd, name, buffer, true);
 }
 
-std::optional<std::string> read_file_bytes(const std::string& path) {
+std::optional<std::string> read_regular_file(const std::string& path) {
   std::string buffer;
   if (!read_regular_file(AT_FDCWD, path.c_str(), buffer)) return std::nullopt;
   return buffer;

@@ -15,6 +15,7 @@ bool read_regular_file(int dir_fd, const char* name, std::string& buffer);
 // is given up at its first invalid bytes rather than read whole).
 bool read_utf8_file(int dir_fd, const char* name, std::string& buffer);
 
-std::optional<std::string> read_file_bytes(const std::string& path);
+// As read_regular_file, by path from the working directory; no value when absent.
+std::optional<std::string> read_regular_file(const std::string& path);
 
 }  // namespace vyr::search

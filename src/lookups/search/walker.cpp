@@ -126,7 +126,7 @@ class Walk {
       };
       const bool has_git = entry_exists(in_directory(".git")) || entry_exists(in_directory(".jj"));
       ignores_.push(directory, has_git,
-                    [&](const char* name) { return read_file_bytes(in_directory(name)); });
+                    [&](const char* name) { return read_regular_file(in_directory(name)); });
     }
     match_path_ = absolute;
   }
@@ -191,7 +191,7 @@ void SearchWalker::walk(const WalkVisitor& visit) const {
 SearchWalker build_search_walker(std::string root, const GitEnvironment& environment) {
   IgnoreRules global;
   if (const auto path = global_excludes_path(environment)) {
-    if (const auto text = read_file_bytes(*path)) global = IgnoreRules::parse(*text);
+    if (const auto text = read_regular_file(*path)) global = IgnoreRules::parse(*text);
   }
   return SearchWalker(std::move(root), std::move(global));
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "common/file_descriptor.hpp"
 #include "common/utf8.hpp"
 #include "lookups/test_examples/path_parts.hpp"
 
@@ -22,11 +23,6 @@ std::optional<std::string> system_path(std::string_view path) {
 
 struct DirectoryCloser {
   void operator()(DIR* directory) const { closedir(directory); }
-};
-
-struct DescriptorCloser {
-  int descriptor;
-  ~DescriptorCloser() { close(descriptor); }
 };
 
 // Whether the entry itself is a directory: from the listing, or from its own metadata where
@@ -73,13 +69,12 @@ std::optional<std::string> read_test_file(std::string_view path) {
   const auto native = system_path(path);
   if (!native) return std::nullopt;
   // Non-blocking so that a FIFO without a writer reads as empty instead of waiting forever.
-  const int descriptor = open(native->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (descriptor < 0) return std::nullopt;
-  const DescriptorCloser closer{descriptor};
+  const FileDescriptor file(open(native->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!file.valid()) return std::nullopt;
   std::string text;
   char buffer[65536];
   while (text.size() < MAX_TEST_FILE_BYTES) {
-    const ssize_t count = read(descriptor, buffer, sizeof buffer);
+    const ssize_t count = read(file.get(), buffer, sizeof buffer);
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) return std::nullopt;
     if (count == 0) break;
