@@ -234,8 +234,8 @@ def test_real_application_is_described_section_by_section(shop):
     assert description["app_info"] == {"title": "Shop", "description": "Sells things",
                                        "version": "2.1.0", "routes_count": len(app.routes)}
     assert list(description["app_info"]) == ["title", "description", "version", "routes_count"]
-    assert description["middleware"] == [
-        {"name": "TimingMiddleware", "module": "shop_api", "options": {"header": "X-Elapsed"}}
+    assert [list(entry.items()) for entry in description["middleware"]] == [
+        [("name", "TimingMiddleware"), ("module", "shop_api"), ("options", {"header": "X-Elapsed"})]
     ]
     assert description["middleware"][0]["options"] is app.user_middleware[0].options
     # This FastAPI keeps app-level dependencies on its router, not on the application.
@@ -338,7 +338,11 @@ def test_routes_in_a_tuple_are_not_described(odd):
     ],
 )
 def test_schemas_come_from_an_openapi_dict_only(odd, name, schemas):
-    assert odd(name)["schemas"] == schemas
+    described = odd(name)["schemas"]
+    assert described == schemas
+    if schemas:  # the openapi dict's own object, not a copy
+        assert described["models"] is getattr(sys.modules["odd_shapes"], name).openapi[
+            "components"]["schemas"]
     assert sys.modules["odd_shapes"].OpenapiMethod.calls == 0
 
 
@@ -352,13 +356,17 @@ def test_a_failing_lookup_leaves_out_only_its_section(odd):
 def test_middleware_and_dependencies_take_what_reads(odd):
     description = odd("odd_extras")
     limiter = sys.modules["odd_shapes"].Limiter
-    assert description["middleware"] == [
-        {"options": {"rate": 5}},
-        {"name": "Limiter", "module": "odd_shapes", "options": {}},
-        {},
+    # Items compared as lists, so that the key order counts.
+    assert [list(entry.items()) for entry in description["middleware"]] == [
+        [("options", {"rate": 5})],
+        [("name", "Limiter"), ("module", "odd_shapes"), ("options", {})],
+        [],
     ]
     assert description["middleware"][1]["name"] is limiter.__name__
-    assert description["dependencies"] == [{}, {"name": "current_user", "module": "odd_shapes"}]
+    assert [list(entry.items()) for entry in description["dependencies"]] == [
+        [],
+        [("name", "current_user"), ("module", "odd_shapes")],
+    ]
     # No title, description or exception handlers on this application.
     assert description["app_info"] == {"version": "1.0", "routes_count": 0}
     assert description["exception_handlers"] == {}
@@ -517,10 +525,12 @@ def test_a_namespace_changed_during_the_scan_aborts_the_call(project, change, me
 def test_no_application_gives_the_failure_form(project, files, app_path):
     for name, text in files.items():
         write(project, name, text)
-    assert vyr_utils.load_fastapi_routes(app_path) == {
-        "success": False,
-        "error": "Could not load FastAPI app from: " + app_path,
-    }
+    result = vyr_utils.load_fastapi_routes(app_path)
+    assert list(result.items()) == [
+        ("success", False),
+        ("error", "Could not load FastAPI app from: " + app_path),
+    ]
+    assert result["success"] is False
 
 
 @pytest.mark.parametrize(
