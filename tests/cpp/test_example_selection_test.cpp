@@ -136,6 +136,18 @@ TEST(FindTestExamples, SubdirectoriesGiveTheirTwoNewestEachThenTheNewestOverall)
             (Paths{"tests/a/deep/test_30.py", "tests/a/test_20.py"}));
 }
 
+TEST(FindTestExamples, SubdirectoriesReadOnlySixFiles) {
+  Project project;
+  std::int64_t seconds = 100;
+  for (const char* directory : {"a", "b", "c"}) {
+    project.write(std::string("tests/") + directory + "/test_1.py", "", seconds--);
+    project.write(std::string("tests/") + directory + "/test_2.py", " ", seconds--);
+  }
+  project.write("tests/d/test_usable.py", "usable, but seventh", 10);
+  // Step 4 gives up after six unusable files and step 5 reads only the three newest.
+  EXPECT_EQ(project.find("save", std::nullopt, "x.py"), Paths{});
+}
+
 TEST(FindTestExamples, TestDirectoryGivesTheUsableAmongItsThreeNewest) {
   Project project;
   for (int i = 1; i <= 5; ++i) {
