@@ -334,6 +334,26 @@ def test_nul_byte_goes_through_each_parsing_script_handler(tmp_path, monkeypatch
         assert (line in printed) == (message is not None)
 
 
+def test_an_exception_in_each_analysis_prints_its_line_and_gives_its_default(tmp_path, monkeypatch, capsys):
+    monkeypatch.chdir(tmp_path)
+    path = tmp_path / "module.py"
+    path.write_text('import os\ndef f(x: int):\n    y = x["key"]\n')
+
+    def exploding(*args, **kwargs):
+        raise RuntimeError("analysis exploded")
+
+    # The tree scripts fail in the parser, the text scans in the regular expression search.
+    with monkeypatch.context() as patch:
+        patch.setattr(ast, "parse", exploding)
+        patch.setattr(re, "findall", exploding)
+        context = json.loads(vyr_utils.get_context(str(path), "f"))
+    defaults = {**TREE_DEFAULTS, **TEXT_DEFAULTS}
+    assert {key: context[key] for key in defaults} == defaults
+    kinds = {**PRINTED_KIND, "imports_used": "imports", "param_shapes": "param shapes"}
+    printed = set(capsys.readouterr().out.splitlines())
+    assert {f"Error in embedded {kind} analyzer: analysis exploded" for kind in kinds.values()} <= printed
+
+
 def test_without_ast_unparse_each_script_falls_back(run_python, write_file):
     path = write_file(
         "module.py",
