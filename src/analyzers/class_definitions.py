@@ -47,7 +47,7 @@ class StandaloneClassDefinitionsAnalyzer:
             result = subprocess.run(
                 ["grep", "-rn", "-E", "--include=*.py"]
                 + self._grep_exclude_args()
-                + [pattern, str(self.project_root)],
+                + [pattern, self._grep_start()],
                 capture_output=True,
                 text=True,
                 timeout=3,
@@ -61,6 +61,14 @@ class StandaloneClassDefinitionsAnalyzer:
                 return source_file.read()
         except Exception:
             return ""
+
+    def _grep_start(self):
+        # grep also skips a start directory whose own name is excluded; with a trailing slash
+        # it is searched, and the paths grep prints stay the same.
+        root = str(self.project_root)
+        if self.project_root.name in self.EXCLUDE_DIRS:
+            return root + "/"
+        return root
 
     def _grep_exclude_args(self):
         args = []

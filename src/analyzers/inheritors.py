@@ -28,12 +28,20 @@ class StandaloneInheritorsAnalyzer:
         result = subprocess.run(
             ["grep", "-rn", "-E", "--include=*.py"]
             + self._grep_exclude_args()
-            + [pattern, str(self.project_root)],
+            + [pattern, self._grep_start()],
             capture_output=True,
             text=True,
             timeout=5,
         )
         return self._parse_grep_output(result.stdout)
+
+    def _grep_start(self):
+        # grep also skips a start directory whose own name is excluded; with a trailing slash
+        # it is searched, and the paths grep prints stay the same.
+        root = str(self.project_root)
+        if self.project_root.name in self.EXCLUDE_DIRS:
+            return root + "/"
+        return root
 
     def _grep_exclude_args(self):
         args = []

@@ -26,7 +26,7 @@ class StandaloneRelatedFilesAnalyzer:
         result = subprocess.run(
             ["grep", "-rl", "--include=*.py"]
             + self._grep_exclude_args()
-            + ["import " + file_name, str(self.project_root)],
+            + ["import " + file_name, self._grep_start()],
             capture_output=True,
             text=True,
             timeout=5,
@@ -35,6 +35,14 @@ class StandaloneRelatedFilesAnalyzer:
         if not output:
             return []
         return [path for path in output.split("\n") if path]
+
+    def _grep_start(self):
+        # grep also skips a start directory whose own name is excluded; with a trailing slash
+        # it is searched, and the paths grep prints stay the same.
+        root = str(self.project_root)
+        if self.project_root.name in self.EXCLUDE_DIRS:
+            return root + "/"
+        return root
 
     def _grep_exclude_args(self):
         args = []

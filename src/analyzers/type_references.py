@@ -92,7 +92,7 @@ class StandaloneTypeReferencesAnalyzer:
         result = subprocess.run(
             ["grep", "-rn", "-E", "--include=*.py"]
             + self._grep_exclude_args()
-            + [pattern, str(self.project_root)],
+            + [pattern, self._grep_start()],
             capture_output=True,
             text=True,
             timeout=5,
@@ -154,6 +154,14 @@ class StandaloneTypeReferencesAnalyzer:
             return ast.parse(source)
         except SyntaxError:
             return None
+
+    def _grep_start(self):
+        # grep also skips a start directory whose own name is excluded; with a trailing slash
+        # it is searched, and the paths grep prints stay the same.
+        root = str(self.project_root)
+        if self.project_root.name in self.EXCLUDE_DIRS:
+            return root + "/"
+        return root
 
     def _grep_exclude_args(self):
         args = []

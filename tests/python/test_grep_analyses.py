@@ -336,3 +336,37 @@ def test_names_reach_grep_as_plain_arguments(add_files, project, grep_runs, monk
     made = [name for folder, _, names in os.walk(project.parent) for name in names if name.startswith("made_by")]
     assert made == []
     assert capsys.readouterr().out == ""
+
+
+# Each of the seven analyses finds something in this project.
+FINDS_SOMETHING_EVERYWHERE = {
+    "app/models.py": """\
+        class Repo:
+            def load(self, user: User) -> None:
+                return fetch()
+        """,
+    "app/users.py": """\
+        from app import models
+
+        class User(Repo):
+            pass
+
+        def fetch():
+            return models.Repo().load(None)
+        """,
+    "tests/test_models.py": "load()\n",
+}
+
+
+@pytest.mark.parametrize("root_name", ["build", "venv", "dist"])
+def test_a_project_named_like_an_excluded_directory_is_searched(tmp_path, write_file, monkeypatch, root_name):
+    def context_below(name):
+        for path, text in FINDS_SOMETHING_EVERYWHERE.items():
+            write_file(f"{name}/{path}", text)
+        monkeypatch.chdir(tmp_path / name)
+        text = vyr_utils.get_context("app/models.py", "load", "Repo")
+        return json.loads(text.replace(str(tmp_path / name), "ROOT"))
+
+    plain = context_below("project")
+    assert all(plain[key] for key in GREP_KEYS)
+    assert context_below(root_name) == plain

@@ -13,6 +13,7 @@ SHARED_MEMBERS = [
     "EXCLUDE_DIRS",
     "__init__",
     "_grep_exclude_args",
+    "_grep_start",
     "_parse_grep_output",
     "_read_file",
     "_parse_ast",
