@@ -97,6 +97,13 @@ def test_every_2xx_status_is_success(service, status):
     (Answer(status=599, body="odd"), "HTTP 599 <unknown status code>: odd"),
     (Answer(status=300, body="choose"), "HTTP 300 Multiple Choices: choose"),
     (Answer(status=302, body="nowhere"), "HTTP 302 Found: nowhere"),  # no Location to follow
+    # Only 301, 302, 303, 307 and 308 are followed; other 3xx answers are final.
+    (Answer(status=300, body="choose", headers=[("Location", "/cli/vyr_python/stats")]),
+     "HTTP 300 Multiple Choices: choose"),
+    (Answer(status=305, body="use it", headers=[("Location", "/cli/vyr_python/stats")]),
+     "HTTP 305 Use Proxy: use it"),
+    (Answer(status=306, body="", headers=[("Location", "/cli/vyr_python/stats")]),
+     "HTTP 306 <unknown status code>: "),
     (Answer(status=401, body="cl\u00e9 refus\u00e9e", charset="iso-8859-1"),
      "HTTP 401 Unauthorized: cl\u00e9 refus\u00e9e"),
 ])
