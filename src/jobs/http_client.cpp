@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <initializer_list>
 #include <optional>
@@ -68,11 +69,46 @@ bool is_usable(const UrlParts& url) {
   return (url.scheme == "http" || url.scheme == "https") && !url.host.empty();
 }
 
+// Text such as "localhost:8000/ping" or "mailto:x", which libcurl does not parse, is still an
+// absolute URL of a scheme that has no host: "scheme:" and an opaque rest, in which controls
+// and non-ASCII bytes are percent-encoded. Nothing for other text or the special schemes.
+std::optional<std::string> opaque_url(std::string_view text) {
+  const auto colon = text.find(':');
+  if (colon == std::string_view::npos || colon == 0 ||
+      !std::isalpha(static_cast<unsigned char>(text[0])))
+    return std::nullopt;
+  const std::string scheme = ascii_lower(text.substr(0, colon));
+  for (const char c : scheme) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') {
+      return std::nullopt;
+    }
+  }
+  for (const std::string_view special : {"http", "https", "ws", "wss", "ftp", "file"}) {
+    if (scheme == special) return std::nullopt;
+  }
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string url = scheme + ":";
+  for (const char c : text.substr(colon + 1)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x7F) {
+      url += '%';
+      url += kHex[byte >> 4];
+      url += kHex[byte & 0xF];
+    } else {
+      url += c;
+    }
+  }
+  return url;
+}
+
 // The request URL, or the builder error: text that is no absolute URL, or one that names no
 // host or a scheme other than http and https (only then with the URL).
 Result<UrlParts> parse_request_url(const std::string& text) {
   auto parts = parse_url(text);
-  if (!parts) return fail(std::string(kBuilderError));
+  if (!parts) {
+    if (const auto opaque = opaque_url(text)) return fail(error_for_url(kBuilderError, *opaque));
+    return fail(std::string(kBuilderError));
+  }
   if (parts->scheme != "http" && parts->scheme != "https") {
     return fail(error_for_url(kBuilderError, parts->url));
   }

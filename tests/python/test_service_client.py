@@ -57,6 +57,10 @@ def test_the_path_is_appended_to_the_base_url_without_its_trailing_slashes(
     ("", "Request failed: builder error"),
     ("service.example/api", "Request failed: builder error"),
     ("ftp://127.0.0.1/", "Request failed: builder error for url (ftp://127.0.0.1/ping)"),
+    ("127.0.0.1:8000", "Request failed: builder error"),  # no scheme
+    # A scheme of its own, without a host.
+    ("localhost:8000", "Request failed: builder error for url (localhost:8000/ping)"),
+    ("Mailto:someone", "Request failed: builder error for url (mailto:someone/ping)"),
 ])
 def test_a_base_url_that_is_no_usable_absolute_url_is_a_builder_error(base_url, message):
     assert runtime_error(vyr_utils.ping, base_url, KEY) == message
