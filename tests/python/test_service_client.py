@@ -119,6 +119,8 @@ def test_other_statuses_fail_with_status_text_and_body_text(service, answer, mes
 @pytest.mark.parametrize("answer, text", [
     (Answer(body="na\u00efve \u20ac", charset="utf-16"), "na\u00efve \u20ac"),
     (Answer(body="caf\u00e9", charset="latin1", content_type="text/plain"), "caf\u00e9"),
+    (Answer(body="\u041f\u0440\u0438\u0432\u0435\u0442", charset="windows-1251"),
+     "\u041f\u0440\u0438\u0432\u0435\u0442"),
     (Answer(body=b"caf\xe9", content_type="text/plain"), "caf\ufffd"),
     (Answer(body=b"\xef\xbb\xbfcaf\xc3\xa9", charset="latin1"), "caf\u00e9"),  # the BOM wins
 ])
