@@ -1,7 +1,11 @@
 #include "jobs/body_text.hpp"
 
+#include <iconv.h>
+
 #include <array>
+#include <cerrno>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 
 #include "common/utf8.hpp"
@@ -10,7 +14,100 @@
 namespace vyr::jobs {
 namespace {
 
-enum class Encoding { Utf8, Utf16Le, Utf16Be, Windows1252 };
+enum class Encoding { Utf8, Utf16Le, Utf16Be, Windows1252, Iconv };
+
+// The other encodings of the web's encoding standard, by their usual labels, decoded through
+// the C library's converters (the name after the labels).
+struct LegacyEncoding {
+  std::initializer_list<std::string_view> labels;
+  const char* converter;
+};
+
+const LegacyEncoding kLegacyEncodings[] = {
+    {{"ibm866", "866", "cp866", "csibm866"}, "IBM866"},
+    {{"iso-8859-2", "iso8859-2", "iso88592", "iso_8859-2", "latin2", "l2", "csisolatin2"},
+     "ISO-8859-2"},
+    {{"iso-8859-3", "iso8859-3", "iso88593", "iso_8859-3", "latin3", "l3", "csisolatin3"},
+     "ISO-8859-3"},
+    {{"iso-8859-4", "iso8859-4", "iso88594", "iso_8859-4", "latin4", "l4", "csisolatin4"},
+     "ISO-8859-4"},
+    {{"iso-8859-5", "iso8859-5", "iso88595", "iso_8859-5", "cyrillic", "csisolatincyrillic"},
+     "ISO-8859-5"},
+    {{"iso-8859-6", "iso8859-6", "iso88596", "iso_8859-6", "arabic", "csisolatinarabic"},
+     "ISO-8859-6"},
+    {{"iso-8859-7", "iso8859-7", "iso88597", "iso_8859-7", "greek", "greek8", "csisolatingreek"},
+     "ISO-8859-7"},
+    {{"iso-8859-8", "iso8859-8", "iso88598", "iso_8859-8", "hebrew", "visual", "csisolatinhebrew",
+      "iso-8859-8-i", "logical"},
+     "ISO-8859-8"},
+    {{"iso-8859-10", "iso8859-10", "iso885910", "latin6", "l6", "csisolatin6"}, "ISO-8859-10"},
+    {{"iso-8859-13", "iso8859-13", "iso885913"}, "ISO-8859-13"},
+    {{"iso-8859-14", "iso8859-14", "iso885914"}, "ISO-8859-14"},
+    {{"iso-8859-15", "iso8859-15", "iso885915", "iso_8859-15", "latin9", "l9"}, "ISO-8859-15"},
+    {{"iso-8859-16"}, "ISO-8859-16"},
+    {{"koi8-r", "koi8_r", "koi8", "koi", "cskoi8r"}, "KOI8-R"},
+    {{"koi8-u", "koi8-ru"}, "KOI8-U"},
+    {{"macintosh", "mac", "x-mac-roman", "csmacintosh"}, "MACINTOSH"},
+    {{"windows-874", "dos-874", "iso-8859-11", "iso8859-11", "iso885911", "tis-620"}, "CP874"},
+    {{"windows-1250", "cp1250", "x-cp1250"}, "CP1250"},
+    {{"windows-1251", "cp1251", "x-cp1251"}, "CP1251"},
+    {{"windows-1253", "cp1253", "x-cp1253"}, "CP1253"},
+    {{"windows-1254", "cp1254", "x-cp1254", "iso-8859-9", "iso8859-9", "iso88599", "latin5", "l5"},
+     "CP1254"},
+    {{"windows-1255", "cp1255", "x-cp1255"}, "CP1255"},
+    {{"windows-1256", "cp1256", "x-cp1256"}, "CP1256"},
+    {{"windows-1257", "cp1257", "x-cp1257"}, "CP1257"},
+    {{"windows-1258", "cp1258", "x-cp1258"}, "CP1258"},
+    {{"x-mac-cyrillic", "x-mac-ukrainian"}, "MAC-CYRILLIC"},
+    {{"gbk", "gb2312", "x-gbk", "chinese", "csgb2312", "gb_2312", "gb_2312-80", "iso-ir-58"},
+     "GBK"},
+    {{"gb18030"}, "GB18030"},
+    {{"big5", "big5-hkscs", "cn-big5", "csbig5", "x-x-big5"}, "BIG5-HKSCS"},
+    {{"euc-jp", "x-euc-jp", "cseucpkdfmtjapanese"}, "EUC-JP"},
+    {{"iso-2022-jp", "csiso2022jp"}, "ISO-2022-JP"},
+    {{"shift_jis", "shift-jis", "sjis", "ms932", "ms_kanji", "windows-31j", "x-sjis", "csshiftjis"},
+     "CP932"},
+    {{"euc-kr", "cseuckr", "korean", "ks_c_5601-1987", "ks_c_5601-1989", "ksc5601", "ksc_5601",
+      "windows-949"},
+     "CP949"},
+};
+
+const char* legacy_converter(std::string_view label) {
+  for (const auto& encoding : kLegacyEncodings) {
+    for (const auto name : encoding.labels) {
+      if (name == label) return encoding.converter;
+    }
+  }
+  return nullptr;
+}
+
+// Malformed or incomplete sequences become U+FFFD, one byte at a time.
+std::string decode_with_converter(std::string_view bytes, const char* converter) {
+  const iconv_t state = iconv_open("UTF-8", converter);
+  if (state == reinterpret_cast<iconv_t>(-1)) return utf8_lossy(bytes);
+  std::string text;
+  char* in = const_cast<char*>(bytes.data());
+  std::size_t in_left = bytes.size();
+  char buffer[4096];
+  while (in_left > 0) {
+    char* out = buffer;
+    std::size_t out_left = sizeof buffer;
+    const std::size_t done = iconv(state, &in, &in_left, &out, &out_left);
+    text.append(buffer, sizeof buffer - out_left);
+    if (done == static_cast<std::size_t>(-1) && errno != E2BIG) {
+      text.append(kReplacementCharacter);
+      ++in;
+      --in_left;
+      iconv(state, nullptr, nullptr, nullptr, nullptr);  // back to the initial shift state
+    }
+  }
+  char* out = buffer;
+  std::size_t out_left = sizeof buffer;
+  iconv(state, nullptr, nullptr, &out, &out_left);  // ends a shifted sequence
+  text.append(buffer, sizeof buffer - out_left);
+  iconv_close(state);
+  return text;
+}
 
 // The value of the `charset` parameter, unquoted, or nothing.
 std::optional<std::string> charset_of(std::string_view content_type) {
@@ -129,8 +226,11 @@ std::string decode_body_text(std::string_view body, std::string_view content_typ
   if (body.starts_with("\xFE\xFF")) return decode_utf16(body.substr(2), false);
 
   Encoding encoding = Encoding::Utf8;
+  const char* converter = nullptr;
   if (const auto charset = charset_of(content_type)) {
-    encoding = encoding_for_label(*charset).value_or(Encoding::Utf8);
+    converter = legacy_converter(*charset);
+    encoding = converter != nullptr ? Encoding::Iconv
+                                    : encoding_for_label(*charset).value_or(Encoding::Utf8);
   }
   switch (encoding) {
     case Encoding::Utf16Le:
@@ -139,6 +239,8 @@ std::string decode_body_text(std::string_view body, std::string_view content_typ
       return decode_utf16(body, false);
     case Encoding::Windows1252:
       return decode_windows1252(body);
+    case Encoding::Iconv:
+      return decode_with_converter(body, converter);
     case Encoding::Utf8:
       break;
   }

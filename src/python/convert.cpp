@@ -32,13 +32,15 @@ PyResult<OptionalObject> ArgumentConverter<OptionalObject>::convert(std::string_
 
 PyResult<std::int64_t> ArgumentConverter<std::int64_t>::convert(std::string_view parameter,
                                                                 PyObject* slot) {
-  long long value = 0;
+  static_assert(sizeof(long) == sizeof(std::int64_t));
+  // PyLong_AsLong, not AsLongLong: callers see its OverflowError text ("... to C long").
+  long value = 0;
   if (PyLong_Check(slot)) {
-    value = PyLong_AsLongLong(slot);
+    value = PyLong_AsLong(slot);
   } else {
     Object index = Object::steal(PyNumber_Index(slot));
     if (!index) return failed(argument_failure(parameter, Failure::from_python()));
-    value = PyLong_AsLongLong(index.get());
+    value = PyLong_AsLong(index.get());
   }
   if (value == -1 && PyErr_Occurred() != nullptr) {
     return failed(argument_failure(parameter, Failure::from_python()));

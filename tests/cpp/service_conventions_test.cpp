@@ -70,6 +70,13 @@ TEST(BodyText, DecodedByBomThenCharsetThenUtf8WithReplacements) {
       {"caf\xE9", "text/plain;charset=\"latin1\"", "caf\xC3\xA9"},
       {"\x80\x81", "text/plain; charset=windows-1252", "\xE2\x82\xAC\xC2\x81"},  // C1 kept
       {"caf\xE9", "text/plain; charset=no-such-charset", "caf" + fffd},
+      // The other encodings of the web go through the C library's converters.
+      {"\xCF\xF0\xE8", "text/plain; charset=windows-1251", "\xD0\x9F\xD1\x80\xD0\xB8"},
+      {"\xB9", "text/plain; charset=ISO-8859-2", "\xC5\xA1"},
+      {"\x82\xA0", "text/plain; charset=Shift_JIS", "\xE3\x81\x82"},
+      {"a\xFF"
+       "b\x82",
+       "text/plain; charset=shift_jis", "a" + fffd + "b" + fffd},
       {"caf\xE9", "text/plain", "caf" + fffd},
       {std::string("h\0i\0", 4), "text/plain; charset=utf-16le", "hi"},
       {std::string("\0h\0i", 4), "text/plain; charset=UTF-16BE", "hi"},

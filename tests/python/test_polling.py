@@ -56,8 +56,8 @@ def test_job_id_takes_any_integer_value(service, job_id, path_end):
 
 
 @pytest.mark.parametrize("job_id, error, message", [
-    (2**63, OverflowError, None),
-    (-2**63 - 1, OverflowError, None),
+    (2**63, OverflowError, "Python int too large to convert to C long"),
+    (-2**63 - 1, OverflowError, "Python int too large to convert to C long"),
     ("42", TypeError, "argument 'job_id': 'str' object cannot be interpreted as an integer"),
     (4.0, TypeError, "argument 'job_id': 'float' object cannot be interpreted as an integer"),
 ])
@@ -65,8 +65,8 @@ def test_job_id_without_a_64_bit_integer_value_is_refused(service, job_id, error
     with pytest.raises(error) as raised:
         vyr_utils.poll_job(service.url, KEY, job_id)
     assert type(raised.value) is error
-    if message:
-        assert str(raised.value) == message
+    assert str(raised.value) == message
+    if error is TypeError:
         assert isinstance(raised.value.__cause__, TypeError)
     assert service.requests == []
 

@@ -57,6 +57,10 @@ def test_the_path_is_appended_to_the_base_url_without_its_trailing_slashes(
     ("", "Request failed: builder error"),
     ("service.example/api", "Request failed: builder error"),
     ("ftp://127.0.0.1/", "Request failed: builder error for url (ftp://127.0.0.1/ping)"),
+    ("127.0.0.1:8000", "Request failed: builder error"),  # no scheme
+    # A scheme of its own, without a host.
+    ("localhost:8000", "Request failed: builder error for url (localhost:8000/ping)"),
+    ("Mailto:someone", "Request failed: builder error for url (mailto:someone/ping)"),
 ])
 def test_a_base_url_that_is_no_usable_absolute_url_is_a_builder_error(base_url, message):
     assert runtime_error(vyr_utils.ping, base_url, KEY) == message
@@ -97,6 +101,13 @@ def test_every_2xx_status_is_success(service, status):
     (Answer(status=599, body="odd"), "HTTP 599 <unknown status code>: odd"),
     (Answer(status=300, body="choose"), "HTTP 300 Multiple Choices: choose"),
     (Answer(status=302, body="nowhere"), "HTTP 302 Found: nowhere"),  # no Location to follow
+    # Only 301, 302, 303, 307 and 308 are followed; other 3xx answers are final.
+    (Answer(status=300, body="choose", headers=[("Location", "/cli/vyr_python/stats")]),
+     "HTTP 300 Multiple Choices: choose"),
+    (Answer(status=305, body="use it", headers=[("Location", "/cli/vyr_python/stats")]),
+     "HTTP 305 Use Proxy: use it"),
+    (Answer(status=306, body="", headers=[("Location", "/cli/vyr_python/stats")]),
+     "HTTP 306 <unknown status code>: "),
     (Answer(status=401, body="cl\u00e9 refus\u00e9e", charset="iso-8859-1"),
      "HTTP 401 Unauthorized: cl\u00e9 refus\u00e9e"),
 ])
@@ -108,6 +119,8 @@ def test_other_statuses_fail_with_status_text_and_body_text(service, answer, mes
 @pytest.mark.parametrize("answer, text", [
     (Answer(body="na\u00efve \u20ac", charset="utf-16"), "na\u00efve \u20ac"),
     (Answer(body="caf\u00e9", charset="latin1", content_type="text/plain"), "caf\u00e9"),
+    (Answer(body="\u041f\u0440\u0438\u0432\u0435\u0442", charset="windows-1251"),
+     "\u041f\u0440\u0438\u0432\u0435\u0442"),
     (Answer(body=b"caf\xe9", content_type="text/plain"), "caf\ufffd"),
     (Answer(body=b"\xef\xbb\xbfcaf\xc3\xa9", charset="latin1"), "caf\u00e9"),  # the BOM wins
 ])

@@ -6,6 +6,7 @@ import zlib
 
 import pytest
 import vyr_utils
+from service_standin import Answer
 
 KEY = "sk-test-7f3a9c"
 PARSE_ERROR = "Parse error: error decoding response body"
@@ -95,6 +96,26 @@ def test_every_answer_that_is_not_a_job_response_is_a_parse_error(service, body)
     service.answer_next(body=body, charset="utf-16" if isinstance(body, bytes) and
                         body[:2] == b"\xff\xfe" else None)
     assert submit_error(service.url) == PARSE_ERROR
+
+
+@pytest.mark.parametrize("status, method, body_goes_on", [
+    (301, "GET", False),
+    (303, "GET", False),
+    (307, "POST", True),
+    (308, "POST", True),
+])
+def test_a_redirected_submission_keeps_its_body_only_after_307_and_308(
+        service, status, method, body_goes_on):
+    service.answer_next(
+        Answer(status=status, headers=[("Location", "/v2/cli/vyr_python/contents/generate_tests")]),
+        Answer(body={"job_id": 5, "status": "queued"}))
+    assert vyr_utils.submit_job(service.url, KEY, '{"a": 1}') == 5
+    first, second = service.requests
+    assert (second.method, second.target) == (method, "/v2/cli/vyr_python/contents/generate_tests")
+    assert second.header("Authorization") == "Bearer " + KEY
+    assert second.body == (first.body if body_goes_on else b"")
+    content_headers = [second.header("Content-Type"), second.header("Content-Encoding")]
+    assert content_headers == (["application/gzip", "deflate"] if body_goes_on else [None, None])
 
 
 def test_a_400_answer_fails_whatever_its_body_holds(service):
