@@ -72,6 +72,8 @@ TEST(Expression, ReadsPerlClassesAndEscapesTheUnicodeWay) {
       {"^\\u00e9$", "\xC3\xA9", true},              // \uXXXX
       {"^\\u{1F600}$", "\xF0\x9F\x98\x80", true},   // \u{...}
       {"^\\U0001F600$", "\xF0\x9F\x98\x80", true},  // \UXXXXXXXX
+      {"^[\\u0041-\\u005A]+$", "ABC", true},        // ... inside a class too
+      {"^[\\u{e9}\\U0001F600]+$", "\xC3\xA9\xF0\x9F\x98\x80", true},
       {"^(?<word>ab)c$", "abc", true},              // named group
       {"^\\Q.*\\E$", ".*", true},                   // quoted text untouched
       {"^\\p{Greek}+$", "\xCE\xB1\xCE\xB2", true},  // property names untouched
