@@ -121,6 +121,11 @@ TEST(Expression, ErrorShowsThePatternTheFaultyPartAndTheReason) {
       {"*a", "regex parse error:\n    *a\n    ^\nerror: no argument for repetition operator"},
       {"\xC3\xA9(", "regex parse error:\n    \xC3\xA9(\n    ^^\nerror: missing )"},
       {"\\w\\q", "regex parse error:\n    \\w\\q\n      ^^\nerror: invalid escape sequence"},
+      // Syntax that RE2 reads only after the rewrite does not hide the real fault.
+      {"(?<n>a", "regex parse error:\n    (?<n>a\n    ^^^^^^\nerror: missing )"},
+      {"\\u00e9(", "regex parse error:\n    \\u00e9(\n    ^^^^^^^\nerror: missing )"},
+      {"\\u0041\\q",
+       "regex parse error:\n    \\u0041\\q\n          ^^\nerror: invalid escape sequence"},
       {"a\n(b", "regex parse error:\n" + std::string(79, '~') + "\n1: a\n   ^\n2: (b\n   ^^\n" +
                     std::string(79, '~') + "\nerror: missing )"},
   };

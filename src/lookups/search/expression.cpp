@@ -29,15 +29,24 @@ std::string_view reason_of(const re2::RE2& failed) {
   return reason;
 }
 
-// The message of a rewritten form that failed: the pattern as written is what the user
-// sees, so its own error is shown when it has one.
+// The part of the pattern as written that RE2's error names. RE2 read the rewritten form, so
+// its fragment is looked up in the pattern; failing that, the pattern as written is asked, but
+// only when RE2 rejects it for the same reason (it also fails on syntax that the rewrite
+// supplies, such as \u escapes, and that error would name the wrong fault). "" when unknown.
+std::string faulty_part(std::string_view pattern, const re2::RE2& failed) {
+  const std::string& fragment = failed.error_arg();
+  if (pattern.find(fragment) != std::string_view::npos) return fragment;
+  const re2::RE2 as_written(pattern, expression_options());
+  if (!as_written.ok() && as_written.error_code() == failed.error_code()) {
+    return as_written.error_arg();
+  }
+  return "";
+}
+
+// The message of a rewritten form that failed, showing the pattern as the user wrote it.
 std::string compile_error(std::string_view pattern, const re2::RE2& failed) {
   if (failed.error_code() == re2::RE2::ErrorPatternTooLarge) return regex_size_error();
-  const re2::RE2 as_written(pattern, expression_options());
-  const re2::RE2& shown = as_written.ok() ? failed : as_written;
-  if (shown.error_code() == re2::RE2::ErrorPatternTooLarge) return regex_size_error();
-  const std::string_view fragment = as_written.ok() ? std::string_view() : shown.error_arg();
-  return regex_parse_error(pattern, fragment, reason_of(shown));
+  return regex_parse_error(pattern, faulty_part(pattern, failed), reason_of(failed));
 }
 
 Result<std::unique_ptr<re2::RE2>> compile(std::string_view pattern, const std::string& form) {
