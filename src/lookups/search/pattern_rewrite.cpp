@@ -184,6 +184,9 @@ class Rewriter {
         const char letter = pattern_[i + 1];
         if (letter == 'W' && !negated) {
           has_non_word = true;
+        } else if (letter == 'W') {
+          // A negated class needs \W's items themselves: what it leaves is \w without the rest.
+          items.append(non_word_items());
         } else if (letter == 'u' || letter == 'U') {
           if (const auto converted = unicode_escape(pattern_, i)) {
             items.append(converted->text);
@@ -191,12 +194,11 @@ class Rewriter {
             continue;
           }
           items.append(pattern_.substr(i, 2));
-        } else if (is_class_letter(letter) && letter != 'W') {
+        } else if (is_class_letter(letter)) {
           items.append(letter == 'S'   ? std::string_view(non_space_items())
                        : letter == 'D' ? kNonDigitItems
                                        : class_items(letter));
         } else {
-          // \W in a negated class keeps its ASCII meaning (no class difference in RE2).
           items.append(pattern_.substr(i, 2));
         }
         i += 2;
