@@ -144,6 +144,7 @@ TEST(Expression, ErrorShowsThePatternTheFaultyPartAndTheReason) {
       {"*a", "regex parse error:\n    *a\n    ^\nerror: no argument for repetition operator"},
       {"\xC3\xA9(", "regex parse error:\n    \xC3\xA9(\n    ^^\nerror: missing )"},
       {"\\w\\q", "regex parse error:\n    \\w\\q\n      ^^\nerror: invalid escape sequence"},
+      {"a\\.b\\", "regex parse error:\n    a\\.b\\\n        ^\nerror: trailing \\"},
       // Syntax that RE2 reads only after the rewrite does not hide the real fault.
       {"(?<n>a", "regex parse error:\n    (?<n>a\n    ^^^^^^\nerror: missing )"},
       {"\\u00e9(", "regex parse error:\n    \\u00e9(\n    ^^^^^^^\nerror: missing )"},

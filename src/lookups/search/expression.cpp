@@ -29,18 +29,27 @@ std::string_view reason_of(const re2::RE2& failed) {
   return reason;
 }
 
-// The part of the pattern as written that RE2's error names. RE2 read the rewritten form, so
-// its fragment is looked up in the pattern; failing that, the pattern as written is asked, but
-// only when RE2 rejects it for the same reason (it also fails on syntax that the rewrite
-// supplies, such as \u escapes, and that error would name the wrong fault). "" when unknown.
-std::string faulty_part(std::string_view pattern, const re2::RE2& failed) {
-  const std::string& fragment = failed.error_arg();
-  if (pattern.find(fragment) != std::string_view::npos) return fragment;
+// Where a fragment of RE2's error lies in the pattern; nothing when it is not there.
+std::optional<PatternSpan> span_of(std::string_view pattern, const std::string& fragment) {
+  const std::size_t begin = fragment.empty() ? std::string_view::npos : pattern.find(fragment);
+  if (begin == std::string_view::npos) return std::nullopt;
+  return PatternSpan{begin, begin + fragment.size()};
+}
+
+// The part of the pattern as written that RE2's error names (the whole pattern when unknown).
+// RE2 read the rewritten form, so its fragment is looked up in the pattern; failing that, the
+// pattern as written is asked, but only when RE2 rejects it for the same reason (it also fails
+// on syntax that the rewrite supplies, such as \u escapes, and would name the wrong fault).
+PatternSpan faulty_part(std::string_view pattern, const re2::RE2& failed) {
+  if (failed.error_code() == re2::RE2::ErrorTrailingBackslash) {
+    return PatternSpan{pattern.size() - 1, pattern.size()};
+  }
+  if (auto span = span_of(pattern, failed.error_arg())) return *span;
   const re2::RE2 as_written(pattern, expression_options());
   if (!as_written.ok() && as_written.error_code() == failed.error_code()) {
-    return as_written.error_arg();
+    if (auto span = span_of(pattern, as_written.error_arg())) return *span;
   }
-  return "";
+  return PatternSpan{0, pattern.size()};
 }
 
 // The message of a rewritten form that failed, showing the pattern as the user wrote it.
