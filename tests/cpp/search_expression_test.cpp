@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "common/utf8.hpp"
+
 namespace {
 
 using vyr::search::compile_expression;
@@ -65,13 +67,21 @@ TEST(Expression, ReadsPerlClassesAndEscapesTheUnicodeWay) {
       {"^[^\\s]+$",
        "a\xC2\xA0"
        "b",
-       false},                                      //
-      {"^[\\S]+$", "\xC3\xA9t\xC3\xA9", true},      //
-      {"^[\\W_]+$", "\xC2\xBF_", true},             // \W inside a class
-      {"^[\\W]$", "\xC3\xA9", false},               //
+       false},                                  //
+      {"^[\\S]+$", "\xC3\xA9t\xC3\xA9", true},  //
+      {"^[\\W_]+$", "\xC2\xBF_", true},         // \W inside a class
+      {"^[\\W]$", "\xC3\xA9", false},           //
+      {"^[^\\W_]+$",
+       "\xC3\xA9\xE4\xB8\xAD"
+       "5\xD9\xA3",
+       true},                                       // \w but "_", in a negated class
+      {"^[^\\W_]$", "_", false},                    //
+      {"^[^\\W\\d]$", "\xD9\xA3", false},           //
       {"^\\u00e9$", "\xC3\xA9", true},              // \uXXXX
       {"^\\u{1F600}$", "\xF0\x9F\x98\x80", true},   // \u{...}
       {"^\\U0001F600$", "\xF0\x9F\x98\x80", true},  // \UXXXXXXXX
+      {"^[\\u0041-\\u005A]+$", "ABC", true},        // ... inside a class too
+      {"^[\\u{e9}\\U0001F600]+$", "\xC3\xA9\xF0\x9F\x98\x80", true},
       {"^(?<word>ab)c$", "abc", true},              // named group
       {"^\\Q.*\\E$", ".*", true},                   // quoted text untouched
       {"^\\p{Greek}+$", "\xCE\xB1\xCE\xB2", true},  // property names untouched
@@ -87,6 +97,21 @@ TEST(Expression, ReadsPerlClassesAndEscapesTheUnicodeWay) {
     auto compiled = compile_expression(pattern);
     ASSERT_TRUE(compiled) << pattern << ": " << compiled.error().message;
     EXPECT_EQ(re2::RE2::PartialMatch(text, *compiled->exact), matches) << pattern;
+  }
+}
+
+TEST(Expression, NegatedNonWordClassHoldsExactlyTheWordCharacters) {
+  const auto negated = compile_expression("[^\\W]");
+  const auto word = compile_expression("\\w");
+  ASSERT_TRUE(negated && word);
+  std::string character;
+  for (char32_t code_point = 0; code_point <= 0x10FFFF; ++code_point) {
+    if (code_point >= 0xD800 && code_point <= 0xDFFF) continue;
+    character.clear();
+    vyr::append_utf8(character, code_point);
+    ASSERT_EQ(re2::RE2::FullMatch(character, *negated->exact),
+              re2::RE2::FullMatch(character, *word->exact))
+        << std::hex << static_cast<unsigned>(code_point);
   }
 }
 
@@ -119,6 +144,12 @@ TEST(Expression, ErrorShowsThePatternTheFaultyPartAndTheReason) {
       {"*a", "regex parse error:\n    *a\n    ^\nerror: no argument for repetition operator"},
       {"\xC3\xA9(", "regex parse error:\n    \xC3\xA9(\n    ^^\nerror: missing )"},
       {"\\w\\q", "regex parse error:\n    \\w\\q\n      ^^\nerror: invalid escape sequence"},
+      {"a\\.b\\", "regex parse error:\n    a\\.b\\\n        ^\nerror: trailing \\"},
+      // Syntax that RE2 reads only after the rewrite does not hide the real fault.
+      {"(?<n>a", "regex parse error:\n    (?<n>a\n    ^^^^^^\nerror: missing )"},
+      {"\\u00e9(", "regex parse error:\n    \\u00e9(\n    ^^^^^^^\nerror: missing )"},
+      {"\\u0041\\q",
+       "regex parse error:\n    \\u0041\\q\n          ^^\nerror: invalid escape sequence"},
       {"a\n(b", "regex parse error:\n" + std::string(79, '~') + "\n1: a\n   ^\n2: (b\n   ^^\n" +
                     std::string(79, '~') + "\nerror: missing )"},
   };

@@ -71,6 +71,7 @@ def test_hits_are_dicts_of_file_line_and_content_in_that_order(tree):
         ("é" * 200 + "\n", "é", [(1, "é" * 200)]),
         ("é" * 201, "é$", [(1, "é" * 200)]),
         ("café\nnaïve\n", r"^\w+$", [(1, "café"), (2, "naïve")]),
+        ("ABC\nabc\n", r"^[\u0041-\u005A]+$", [(1, "ABC")]),
     ],
 )
 def test_lines(tree, content, pattern, expected):

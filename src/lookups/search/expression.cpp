@@ -29,15 +29,33 @@ std::string_view reason_of(const re2::RE2& failed) {
   return reason;
 }
 
-// The message of a rewritten form that failed: the pattern as written is what the user
-// sees, so its own error is shown when it has one.
+// Where a fragment of RE2's error lies in the pattern; nothing when it is not there.
+std::optional<PatternSpan> span_of(std::string_view pattern, const std::string& fragment) {
+  const std::size_t begin = fragment.empty() ? std::string_view::npos : pattern.find(fragment);
+  if (begin == std::string_view::npos) return std::nullopt;
+  return PatternSpan{begin, begin + fragment.size()};
+}
+
+// The part of the pattern as written that RE2's error names (the whole pattern when unknown).
+// RE2 read the rewritten form, so its fragment is looked up in the pattern; failing that, the
+// pattern as written is asked, but only when RE2 rejects it for the same reason (it also fails
+// on syntax that the rewrite supplies, such as \u escapes, and would name the wrong fault).
+PatternSpan faulty_part(std::string_view pattern, const re2::RE2& failed) {
+  if (failed.error_code() == re2::RE2::ErrorTrailingBackslash) {
+    return PatternSpan{pattern.size() - 1, pattern.size()};
+  }
+  if (auto span = span_of(pattern, failed.error_arg())) return *span;
+  const re2::RE2 as_written(pattern, expression_options());
+  if (!as_written.ok() && as_written.error_code() == failed.error_code()) {
+    if (auto span = span_of(pattern, as_written.error_arg())) return *span;
+  }
+  return PatternSpan{0, pattern.size()};
+}
+
+// The message of a rewritten form that failed, showing the pattern as the user wrote it.
 std::string compile_error(std::string_view pattern, const re2::RE2& failed) {
   if (failed.error_code() == re2::RE2::ErrorPatternTooLarge) return regex_size_error();
-  const re2::RE2 as_written(pattern, expression_options());
-  const re2::RE2& shown = as_written.ok() ? failed : as_written;
-  if (shown.error_code() == re2::RE2::ErrorPatternTooLarge) return regex_size_error();
-  const std::string_view fragment = as_written.ok() ? std::string_view() : shown.error_arg();
-  return regex_parse_error(pattern, fragment, reason_of(shown));
+  return regex_parse_error(pattern, faulty_part(pattern, failed), reason_of(failed));
 }
 
 Result<std::unique_ptr<re2::RE2>> compile(std::string_view pattern, const std::string& form) {

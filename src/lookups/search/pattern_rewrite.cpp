@@ -1,6 +1,7 @@
 #include "lookups/search/pattern_rewrite.hpp"
 
 #include <cstddef>
+#include <optional>
 
 #include "lookups/search/unicode_classes.hpp"
 
@@ -21,6 +22,35 @@ bool is_upper(char c) {
 
 char lower(char c) {
   return is_upper(c) ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+struct Converted {
+  std::string text;
+  std::size_t length;  // of the escape in the pattern
+};
+
+// \u{X...}, \uXXXX, \U{X...} and \UXXXXXXXX at `at` as \x{...}; nothing when malformed.
+std::optional<Converted> unicode_escape(std::string_view pattern, std::size_t at) {
+  std::string_view digits;
+  std::size_t length = 0;
+  if (at + 2 < pattern.size() && pattern[at + 2] == '{') {
+    const std::size_t close = pattern.find('}', at + 3);
+    if (close == std::string_view::npos) return std::nullopt;
+    digits = pattern.substr(at + 3, close - at - 3);
+    length = close + 1 - at;
+  } else {
+    const std::size_t count = pattern[at + 1] == 'u' ? 4 : 8;
+    digits = pattern.substr(at + 2, count);
+    if (digits.size() != count) return std::nullopt;
+    length = 2 + count;
+  }
+  if (digits.empty()) return std::nullopt;
+  for (char digit : digits) {
+    if (!is_hex_digit(digit)) return std::nullopt;
+  }
+  std::string text = "\\x{";
+  text.append(digits).append("}");
+  return Converted{std::move(text), length};
 }
 
 // Writes both forms of the pattern in one pass.
@@ -89,7 +119,11 @@ class Rewriter {
         return property();
       case 'u':
       case 'U':
-        if (unicode_escape()) return;
+        if (const auto converted = unicode_escape(pattern_, at_)) {
+          emit(converted->text);
+          at_ += converted->length;
+          return;
+        }
         return copy(2);
       default:
         return copy(2);
@@ -118,32 +152,6 @@ class Rewriter {
       return copy(close == std::string_view::npos ? pattern_.size() - at_ : close + 1 - at_);
     }
     copy(std::min<std::size_t>(3, pattern_.size() - at_));
-  }
-
-  // \u{X...}, \uXXXX, \U{X...} and \UXXXXXXXX as \x{...}; false when malformed.
-  bool unicode_escape() {
-    std::string_view digits;
-    std::size_t length = 0;
-    if (at_ + 2 < pattern_.size() && pattern_[at_ + 2] == '{') {
-      const std::size_t close = pattern_.find('}', at_ + 3);
-      if (close == std::string_view::npos) return false;
-      digits = pattern_.substr(at_ + 3, close - at_ - 3);
-      length = close + 1 - at_;
-    } else {
-      const std::size_t count = pattern_[at_ + 1] == 'u' ? 4 : 8;
-      digits = pattern_.substr(at_ + 2, count);
-      if (digits.size() != count) return false;
-      length = 2 + count;
-    }
-    if (digits.empty()) return false;
-    for (char digit : digits) {
-      if (!is_hex_digit(digit)) return false;
-    }
-    std::string text = "\\x{";
-    text.append(digits).append("}");
-    emit(text);
-    at_ += length;
-    return true;
   }
 
   // A bracketed class, read the way RE2 reads it, with Perl classes inside expanded.
@@ -176,12 +184,21 @@ class Rewriter {
         const char letter = pattern_[i + 1];
         if (letter == 'W' && !negated) {
           has_non_word = true;
-        } else if (is_class_letter(letter) && letter != 'W') {
+        } else if (letter == 'W') {
+          // A negated class needs \W's items themselves: what it leaves is \w without the rest.
+          items.append(non_word_items());
+        } else if (letter == 'u' || letter == 'U') {
+          if (const auto converted = unicode_escape(pattern_, i)) {
+            items.append(converted->text);
+            i += converted->length;
+            continue;
+          }
+          items.append(pattern_.substr(i, 2));
+        } else if (is_class_letter(letter)) {
           items.append(letter == 'S'   ? std::string_view(non_space_items())
                        : letter == 'D' ? kNonDigitItems
                                        : class_items(letter));
         } else {
-          // \W in a negated class keeps its ASCII meaning (no class difference in RE2).
           items.append(pattern_.substr(i, 2));
         }
         i += 2;

@@ -49,14 +49,9 @@ std::string marker(const Line& line, std::size_t begin, std::size_t end) {
 
 }  // namespace
 
-std::string regex_parse_error(std::string_view pattern, std::string_view fragment,
+std::string regex_parse_error(std::string_view pattern, PatternSpan faulty,
                               std::string_view reason) {
-  std::size_t begin = fragment.empty() ? std::string_view::npos : pattern.find(fragment);
-  std::size_t end = begin + fragment.size();
-  if (begin == std::string_view::npos) {
-    begin = 0;
-    end = pattern.size();
-  }
+  const auto [begin, end] = faulty;
   const std::vector<Line> lines = split_lines(pattern);
   std::string text = "regex parse error:\n";
   if (lines.size() == 1) {

@@ -2,6 +2,7 @@
 // marked, and the reason.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -9,9 +10,14 @@ namespace vyr::search {
 
 inline constexpr long long kPatternSizeLimit = 10 * 1024 * 1024;
 
-// "regex parse error:", the pattern with `fragment` marked under it (the whole pattern when
-// the fragment is not found in it), and "error: <reason>".
-std::string regex_parse_error(std::string_view pattern, std::string_view fragment,
+// The bytes [begin, end) of a pattern.
+struct PatternSpan {
+  std::size_t begin;
+  std::size_t end;
+};
+
+// "regex parse error:", the pattern with `faulty` marked under it, and "error: <reason>".
+std::string regex_parse_error(std::string_view pattern, PatternSpan faulty,
                               std::string_view reason);
 
 // The message for a pattern whose compiled program is too large.

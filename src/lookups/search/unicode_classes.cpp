@@ -2,6 +2,11 @@
 
 #include <array>
 #include <cstdio>
+#include <vector>
+
+#include <re2/re2.h>
+
+#include "common/utf8.hpp"
 
 namespace vyr::search {
 namespace {
@@ -47,14 +52,16 @@ std::string white_space_items() {
   return items;
 }
 
-std::string complement_of_white_space_items() {
+// Items for the code points outside the ranges, which come in ascending order.
+template <class Ranges>
+std::string complement_items(const Ranges& ranges) {
   std::string items;
   char32_t next = 0;
-  for (const Range& range : kWhiteSpace) {
+  for (const Range& range : ranges) {
     if (range.first > next) append_range(items, next, range.first - 1);
     next = range.last + 1;
   }
-  append_range(items, next, kLastCodePoint);
+  if (next <= kLastCodePoint) append_range(items, next, kLastCodePoint);
   return items;
 }
 
@@ -66,6 +73,33 @@ constexpr std::string_view kWordItems =
     "\\x{1F130}-\\x{1F149}\\x{1F150}-\\x{1F169}\\x{1F170}-\\x{1F189}";
 
 constexpr std::string_view kDigitItems = "\\p{Nd}";
+
+// The code points of \w as ranges. RE2 knows the properties that make it up but cannot take
+// their union's complement inside a class, so it is asked once about every code point in order.
+std::vector<Range> word_ranges() {
+  std::string every_code_point;
+  every_code_point.reserve(4 * (kLastCodePoint + 1));
+  for (char32_t code_point = 0; code_point <= kLastCodePoint; ++code_point) {
+    if (code_point < 0xD800 || code_point > 0xDFFF) append_utf8(every_code_point, code_point);
+  }
+  re2::RE2::Options options;
+  options.set_log_errors(false);
+  const re2::RE2 word_run("[" + std::string(kWordItems) + "]+", options);
+  const std::string_view text = every_code_point;
+  std::vector<Range> ranges;
+  re2::StringPiece run;
+  std::size_t from = 0;
+  while (from < text.size() &&
+         word_run.Match(text, from, text.size(), re2::RE2::UNANCHORED, &run, 1)) {
+    const auto begin = static_cast<std::size_t>(run.data() - text.data());
+    std::size_t last = begin + run.size() - 1;
+    while (is_utf8_continuation(text[last])) --last;
+    ranges.push_back(
+        {decode_utf8_at(text, begin).code_point, decode_utf8_at(text, last).code_point});
+    from = begin + run.size();
+  }
+  return ranges;
+}
 
 }  // namespace
 
@@ -82,7 +116,12 @@ std::string_view class_items(char letter) {
 }
 
 const std::string& non_space_items() {
-  static const std::string items = complement_of_white_space_items();
+  static const std::string items = complement_items(kWhiteSpace);
+  return items;
+}
+
+const std::string& non_word_items() {
+  static const std::string items = complement_items(word_ranges());
   return items;
 }
 

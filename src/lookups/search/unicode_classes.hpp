@@ -13,6 +13,10 @@ std::string_view class_items(char letter);
 // Class items for the complement of \s (what [^\s] holds), for use inside a class.
 const std::string& non_space_items();
 
+// Class items for the complement of \w (what \W holds), as explicit ranges, for use inside a
+// class; worked out on first use.
+const std::string& non_word_items();
+
 // Items of \D, for use inside a class.
 inline constexpr std::string_view kNonDigitItems = "\\P{Nd}";
 
