@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_root.hpp"
+#include "temp_tree.hpp"
 #include "jobs/fingerprint.hpp"
 #include "jobs/host_name.hpp"
 #include "jobs/system_files.hpp"
@@ -19,7 +19,7 @@
 namespace vyr::jobs {
 namespace {
 
-using testing_support::FakeRoot;
+using test_support::TempTree;
 
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 
@@ -40,10 +40,10 @@ class ProcessorBrandsTest : public testing::TestWithParam<ProcessorCase> {};
 
 TEST_P(ProcessorBrandsTest, OneBrandPerNumberedCpuLine) {
   const ProcessorCase& c = GetParam();
-  const FakeRoot root;
+  const TempTree root;
   if (c.stat) root.write("proc/stat", *c.stat);
   if (c.cpuinfo) root.write("proc/cpuinfo", *c.cpuinfo);
-  EXPECT_EQ(processor_brands(root.path()), c.brands);
+  EXPECT_EQ(processor_brands(root.root()), c.brands);
 }
 
 const std::string kStatTwo =
@@ -85,9 +85,9 @@ class TotalMemoryTest : public testing::TestWithParam<MemoryCase> {};
 
 TEST_P(TotalMemoryTest, MemTotalInBytes) {
   const MemoryCase& c = GetParam();
-  const FakeRoot root;
+  const TempTree root;
   if (c.meminfo) root.write("proc/meminfo", *c.meminfo);
-  EXPECT_EQ(total_memory_bytes(root.path()), c.bytes);
+  EXPECT_EQ(total_memory_bytes(root.root()), c.bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -119,11 +119,11 @@ class ReleaseFieldTest : public testing::TestWithParam<ReleaseCase> {};
 
 TEST_P(ReleaseFieldTest, FirstMatchingLineWithoutDoubleQuotes) {
   const ReleaseCase& c = GetParam();
-  const FakeRoot root;
+  const TempTree root;
   if (c.os_release) root.write("etc/os-release", *c.os_release);
   if (c.lsb_release) root.write("etc/lsb-release", *c.lsb_release);
-  EXPECT_EQ(release_field(root.path(), "NAME=", "DISTRIB_ID="), c.os_name);
-  EXPECT_EQ(release_field(root.path(), "VERSION_ID=", "DISTRIB_RELEASE="), c.os_version);
+  EXPECT_EQ(release_field(root.root(), "NAME=", "DISTRIB_ID="), c.os_name);
+  EXPECT_EQ(release_field(root.root(), "VERSION_ID=", "DISTRIB_RELEASE="), c.os_version);
 }
 
 const std::string kLsb = "DISTRIB_ID=\"Ubuntu\"\nDISTRIB_RELEASE=22.04\n";
@@ -202,12 +202,12 @@ TEST(Fingerprint, ChangesWithEveryInput) {
 // ---- the whole description ----
 
 TEST(CollectMachineInfo, ReadsTheFixtureTree) {
-  const FakeRoot root;
+  const TempTree root;
   root.write("proc/stat", kStatTwo);
   root.write("proc/cpuinfo", "processor: 0\nmodel name: Fixture CPU\n\nprocessor: 1\n");
   root.write("proc/meminfo", "MemTotal: 2048 kB\n");
   root.write("etc/os-release", "NAME=\"Fixture OS\"\nVERSION_ID=\"7.1\"\n");
-  const MachineInfo info = collect_machine_info(root.path());
+  const MachineInfo info = collect_machine_info(root.root());
   EXPECT_EQ(info.machine_name, host_name());
   EXPECT_EQ(info.machine_os, "Fixture OS");
   EXPECT_EQ(info.machine_os_version, "7.1");
@@ -220,8 +220,8 @@ TEST(CollectMachineInfo, ReadsTheFixtureTree) {
 }
 
 TEST(CollectMachineInfo, EmptyTreeGivesTheFallbacks) {
-  const FakeRoot root;
-  const MachineInfo info = collect_machine_info(root.path());
+  const TempTree root;
+  const MachineInfo info = collect_machine_info(root.root());
   EXPECT_EQ(info.machine_os, "unknown");
   EXPECT_EQ(info.machine_os_version, "unknown");
   EXPECT_EQ(info.cpu_count, 0u);
@@ -232,10 +232,10 @@ TEST(CollectMachineInfo, EmptyTreeGivesTheFallbacks) {
 }
 
 TEST(CollectMachineInfo, EmptyBrandOfTheFirstProcessorStaysEmpty) {
-  const FakeRoot root;
+  const TempTree root;
   root.write("proc/stat", kStatTwo);
   root.write("proc/cpuinfo", "processor: 0\n\nprocessor: 1\nmodel name: Second\n");
-  EXPECT_EQ(collect_machine_info(root.path()).cpu_brand, "");
+  EXPECT_EQ(collect_machine_info(root.root()).cpu_brand, "");
 }
 
 TEST(MachineInfoJson, TenMembersSortedWithUnsignedIntegers) {

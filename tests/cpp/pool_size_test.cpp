@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "fake_root.hpp"
+#include "temp_tree.hpp"
 
 namespace vyr::analyzers {
 namespace {
@@ -124,7 +124,7 @@ TEST(PoolApplyCpuQuota, LowersToTheQuotaButNeverBelowOne) {
 
 // ---- control-group quota ----
 
-using testing_support::FakeRoot;
+using test_support::TempTree;
 
 using Files = std::vector<std::pair<std::string, std::string>>;
 
@@ -141,15 +141,15 @@ void PrintTo(const QuotaCase& c, std::ostream* os) {
 class PoolCgroupQuotaTest : public testing::TestWithParam<QuotaCase> {};
 
 TEST_P(PoolCgroupQuotaTest, ReadsTheFakeTree) {
-  const FakeRoot root;
+  const TempTree root;
   for (const auto& [path, text] : GetParam().files) {
     if (path.ends_with('/')) {
-      root.mkdir(path);
+      root.make_directory(path);
     } else {
       root.write(path, text);
     }
   }
-  EXPECT_EQ(cgroup_cpu_quota(root.path()), GetParam().expected);
+  EXPECT_EQ(cgroup_cpu_quota(root.root()), GetParam().expected);
 }
 
 const std::string kV2Line = "0::/app/job\n";
@@ -309,19 +309,19 @@ INSTANTIATE_TEST_SUITE_P(Pool, PoolCgroupQuotaTest, testing::ValuesIn(kQuotaCase
 // ---- available parallelism ----
 
 TEST(PoolAvailableParallelism, QuotaBelowOneCpuStillGivesOne) {
-  const FakeRoot root;
+  const TempTree root;
   root.write("proc/self/cgroup", "0::/\n");
   root.write("sys/fs/cgroup/cgroup.controllers", "cpu\n");
   root.write("sys/fs/cgroup/cpu.max", "50000 100000\n");
-  EXPECT_EQ(available_parallelism(root.path()), 1u);
+  EXPECT_EQ(available_parallelism(root.root()), 1u);
 }
 
 TEST(PoolAvailableParallelism, WithoutQuotaIsTheAffinityMask) {
-  const FakeRoot root;
+  const TempTree root;
   cpu_set_t set;
   CPU_ZERO(&set);
   ASSERT_EQ(sched_getaffinity(0, sizeof(set), &set), 0);
-  EXPECT_EQ(available_parallelism(root.path()), static_cast<std::size_t>(CPU_COUNT(&set)));
+  EXPECT_EQ(available_parallelism(root.root()), static_cast<std::size_t>(CPU_COUNT(&set)));
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace vyr::testing {
+namespace vyr::test_support {
 
 class TempTree {
  public:
@@ -67,4 +67,4 @@ class TempTree {
   std::string root_;
 };
 
-}  // namespace vyr::testing
+}  // namespace vyr::test_support

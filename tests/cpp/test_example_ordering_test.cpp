@@ -17,7 +17,7 @@
 namespace vyr::lookups {
 namespace {
 
-using testing::TempTree;
+using test_support::TempTree;
 
 std::vector<std::string> paths_of(const std::vector<TestExample>& examples) {
   std::vector<std::string> paths;

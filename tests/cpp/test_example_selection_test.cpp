@@ -42,7 +42,7 @@ class Project {
     return paths;
   }
 
-  vyr::testing::TempTree tree;
+  vyr::test_support::TempTree tree;
 
  private:
   std::map<std::string, std::string> contents_;

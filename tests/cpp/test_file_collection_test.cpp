@@ -17,7 +17,7 @@
 namespace vyr::lookups {
 namespace {
 
-using testing::TempTree;
+using test_support::TempTree;
 
 std::vector<std::string> relative_paths(const std::vector<TestCandidate>& candidates,
                                         const std::string& root) {
