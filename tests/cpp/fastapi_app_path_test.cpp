@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "common/join_path.hpp"
+
 namespace vyr::lookups {
 namespace {
 
@@ -56,10 +58,10 @@ TEST(FastapiAppPath, ModuleNameStripsEveryTrailingPySuffixThenTurnsSeparatorsInt
 }
 
 TEST(FastapiAppPath, JoinsAsPathsJoin) {
-  EXPECT_EQ(joined_path("/project", "api/main.py"), "/project/api/main.py");
-  EXPECT_EQ(joined_path("/project", "/elsewhere/main.py"), "/elsewhere/main.py");
-  EXPECT_EQ(joined_path("/project", ""), "/project/");
-  EXPECT_EQ(joined_path("/", "main.py"), "/main.py");
+  EXPECT_EQ(join_path("/project", "api/main.py"), "/project/api/main.py");
+  EXPECT_EQ(join_path("/project", "/elsewhere/main.py"), "/elsewhere/main.py");
+  EXPECT_EQ(join_path("/project", ""), "/project/");
+  EXPECT_EQ(join_path("/", "main.py"), "/main.py");
 }
 
 class FastapiPathExists : public testing::Test {

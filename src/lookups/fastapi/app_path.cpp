@@ -22,14 +22,6 @@ std::string module_name_of(std::string_view module_part) {
   return name;
 }
 
-std::string joined_path(std::string_view directory, std::string_view module_part) {
-  if (module_part.starts_with('/')) return std::string(module_part);
-  std::string path(directory);
-  if (!path.ends_with('/')) path.push_back('/');
-  path.append(module_part);
-  return path;
-}
-
 bool path_exists(const std::string& path) {
   // A NUL would cut the path short: no file has such a name.
   if (path.find('\0') != std::string::npos) return false;

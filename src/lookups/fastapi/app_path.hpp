@@ -24,10 +24,6 @@ AppPath split_app_path(std::string_view app_path);
 // slash and backslash turned into a dot. Nothing else is normalised.
 std::string module_name_of(std::string_view module_part);
 
-// The directory and the module part joined as paths join: an absolute module part replaces
-// the directory, an empty one gives the directory itself.
-std::string joined_path(std::string_view directory, std::string_view module_part);
-
 // Whether something exists at `path`, following symbolic links (a dangling one does not count).
 bool path_exists(const std::string& path);
 

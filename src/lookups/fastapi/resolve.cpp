@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include "common/join_path.hpp"
 #include "common/utf8.hpp"
 #include "lookups/fastapi/app_path.hpp"
 #include "python/builtins.hpp"
@@ -69,7 +70,7 @@ PyResult<std::optional<Object>> resolve_fastapi_app(std::string_view app_path) {
   const AppPath parts = split_app_path(app_path);
   auto directory = working_directory();
   if (!directory) return python::failed(std::move(directory.error()));
-  if (!path_exists(joined_path(*directory, parts.module_part))) return std::nullopt;
+  if (!path_exists(join_path(*directory, parts.module_part))) return std::nullopt;
   if (auto importable = make_importable(*directory); !importable) {
     return python::failed(std::move(importable.error()));
   }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/join_path.hpp"
 #include "lookups/test_examples/file_system.hpp"
 #include "lookups/test_examples/path_parts.hpp"
 

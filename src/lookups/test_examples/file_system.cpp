@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "common/file_descriptor.hpp"
+#include "common/join_path.hpp"
 #include "common/utf8.hpp"
 #include "lookups/test_examples/path_parts.hpp"
 

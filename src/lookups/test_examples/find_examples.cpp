@@ -1,5 +1,6 @@
 #include "lookups/test_examples/find_examples.hpp"
 
+#include "common/join_path.hpp"
 #include "lookups/test_examples/content_rules.hpp"
 #include "lookups/test_examples/file_system.hpp"
 #include "lookups/test_examples/path_parts.hpp"

@@ -1,5 +1,6 @@
 #include "lookups/test_examples/ordering.hpp"
 
+#include "common/join_path.hpp"
 #include "lookups/test_examples/file_system.hpp"
 #include "lookups/test_examples/path_parts.hpp"
 #include "lookups/test_examples/stable_sort.hpp"

@@ -45,14 +45,6 @@ std::vector<PathComponent> path_components(std::string_view path) {
   return components;
 }
 
-std::string join_path(std::string_view base, std::string_view name) {
-  if (base.empty() || name.starts_with('/')) return std::string(name);
-  std::string joined(base);
-  if (!joined.ends_with('/')) joined.push_back('/');
-  joined.append(name);
-  return joined;
-}
-
 std::optional<std::string_view> file_name(std::string_view path) {
   const auto components = path_components(path);
   if (components.empty() || components.back().kind != Kind::Normal) return std::nullopt;

@@ -21,9 +21,6 @@ struct PathComponent {
 // component of a relative path, no empty ones.
 std::vector<PathComponent> path_components(std::string_view path);
 
-// `base` joined with `name`; an absolute `name` replaces `base`, an empty `base` adds nothing.
-std::string join_path(std::string_view base, std::string_view name);
-
 // The last component when it is a name (not the root, "." or "..").
 std::optional<std::string_view> file_name(std::string_view path);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "common/join_path.hpp"
 #include "lookups/test_examples/collect.hpp"
 #include "lookups/test_examples/content_rules.hpp"
 #include "lookups/test_examples/file_system.hpp"

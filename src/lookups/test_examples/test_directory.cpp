@@ -1,5 +1,6 @@
 #include "lookups/test_examples/test_directory.hpp"
 
+#include "common/join_path.hpp"
 #include "lookups/test_examples/file_system.hpp"
 #include "lookups/test_examples/path_parts.hpp"
 
