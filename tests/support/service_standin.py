@@ -168,12 +168,19 @@ class ServiceStandin:
         return self
 
     def serve_here(self):
-        """Serves on the calling thread until interrupted, then closes the server."""
+        """Serves on the calling thread until stop_serving_here, then closes the server."""
         try:
             self._server.serve_forever(poll_interval=0.05)
         finally:
             self._stopping.set()
             self._server.server_close()
+
+    def stop_serving_here(self):
+        """Ends serve_here; safe to call from a signal handler. An exception raised there
+        instead could land in any code the main thread happens to run (a finalizer that
+        swallows it, say) and leave the server running."""
+        self._stopping.set()
+        threading.Thread(target=self._server.shutdown, daemon=True).start()
 
     def stop(self):
         self._stopping.set()
@@ -395,10 +402,6 @@ def make_certificate(directory):
     return str(certificate), str(key)
 
 
-def _interrupt(*_):
-    raise KeyboardInterrupt
-
-
 def main(argv=None):
     parser = argparse.ArgumentParser(description="Local stand-in for the test-generation service")
     parser.add_argument("--port", type=int, default=0)
@@ -411,13 +414,13 @@ def main(argv=None):
     if options.certificate:
         tls = (options.certificate, options.key)
     standin = ServiceStandin(polls_until_done=options.polls, tls=tls, port=options.port)
-    signal.signal(signal.SIGTERM, _interrupt)
-    signal.signal(signal.SIGINT, _interrupt)  # also when started with SIGINT ignored
+    def stop(*_):
+        standin.stop_serving_here()
+
+    signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGINT, stop)  # also when started with SIGINT ignored
     print("listening on %s" % standin.url, flush=True)
-    try:
-        standin.serve_here()
-    except KeyboardInterrupt:
-        pass
+    standin.serve_here()
     return 0
 
 
