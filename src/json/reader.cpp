@@ -120,11 +120,6 @@ Result<bool> Reader::next_element(bool first) {
   return next_item(first, ']', msg::kEofList, msg::kExpectedListCommaOrEnd);
 }
 
-Result<bool> Reader::next_member(bool first, std::string& key) {
-  key.clear();
-  return next_member_key(first, &key);
-}
-
 Result<bool> Reader::next_key(bool first, std::string& key) {
   key.clear();
   return scan_key(first, &key);

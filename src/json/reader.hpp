@@ -78,11 +78,10 @@ class Reader {
   // After '[' (or the previous element): true when an element follows, to be read next;
   // false once the closing ']' has been consumed.
   Result<bool> next_element(bool first);
-  // After '{' (or the previous member's value): reads the key into `key` and consumes the
-  // colon, leaving the member's value next; false once the closing '}' has been consumed.
-  Result<bool> next_member(bool first, std::string& key);
-  // The same in two steps, for readers that judge a key before its colon is read: next_key
-  // stops right after the key's closing quote, member_colon then consumes the colon.
+  // After '{' (or the previous member's value): reads the key into `key`, stopping right after
+  // its closing quote, so that a reader may judge the key before its colon is read; false once
+  // the closing '}' has been consumed. member_colon then consumes the colon, leaving the
+  // member's value next.
   Result<bool> next_key(bool first, std::string& key);
   Result<void> member_colon();
   // Only whitespace may follow the document.

@@ -276,9 +276,10 @@ TEST(JsonReader, WalksAnObjectMemberByMember) {
   std::string name;
   Value size;
   for (bool first = true;; first = false) {
-    const auto more = reader.next_member(first, key);
+    const auto more = reader.next_key(first, key);
     ASSERT_TRUE(more.has_value()) << more.error().message;
     if (!*more) break;
+    ASSERT_TRUE(reader.member_colon().has_value());
     if (key == "name") {
       ASSERT_EQ(reader.skip_whitespace(), '"');
       reader.advance();
@@ -303,7 +304,8 @@ TEST(JsonReader, WalksAnObjectMemberByMember) {
   // A custom message at the current index versus at the next byte.
   Reader typed("{\"size\": \"4\"}");
   typed.advance();
-  ASSERT_TRUE(typed.next_member(true, key).has_value());
+  ASSERT_TRUE(typed.next_key(true, key).has_value());
+  ASSERT_TRUE(typed.member_colon().has_value());
   EXPECT_EQ(typed.skip_whitespace(), '"');
   EXPECT_EQ(typed.error("invalid type: string, expected u64").error().message,
             "invalid type: string, expected u64 at line 1 column 9");
