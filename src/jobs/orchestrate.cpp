@@ -23,10 +23,6 @@ namespace {
 using python::ExceptionClass;
 using python::PyResult;
 
-std::optional<std::string_view> view_of(const std::optional<std::string>& text) {
-  return text ? std::optional<std::string_view>(*text) : std::nullopt;
-}
-
 // The configured context as it is (no analyzer runs, the GIL stays held), else the
 // analyzers' context gathered with the GIL released so that their threads can take it.
 json::Value method_context(Config& config, std::string_view root, std::string_view file_path,
@@ -74,10 +70,9 @@ PyResult<std::string> orchestrate(std::string file_path, std::string method_name
   if (!tree) return python::failed(std::move(tree.error()));
 
   const std::string root = analyzers::project_root_dir();
-  const auto class_view = view_of(class_name);
-  json::Value context = method_context(*config, root, file_path, method_name, class_view);
+  json::Value context = method_context(*config, root, file_path, method_name, class_name);
   std::vector<json::Value> examples =
-      example_objects(*config, root, file_path, method_name, class_view);
+      example_objects(*config, root, file_path, method_name, class_name);
   auto fastapi_routes = fastapi_routes_value(*config);
   if (!fastapi_routes) return python::failed(std::move(fastapi_routes.error()));
   auto python_version = host_python_version();

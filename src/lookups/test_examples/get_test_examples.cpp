@@ -35,9 +35,8 @@ python::PyResult<python::Object> py_get_test_examples(std::string config_json,
                                                       std::string file_path,
                                                       std::string method_name,
                                                       std::optional<std::string> class_name) {
-  const auto examples =
-      find_test_examples(config_from_text(config_json), project_root, file_path, method_name,
-                         class_name ? std::optional<std::string_view>(*class_name) : std::nullopt);
+  const auto examples = find_test_examples(config_from_text(config_json), project_root, file_path,
+                                           method_name, class_name);
   if (!examples) return python::failed(python::Failure::value_error(examples.error().message));
   return python::list_of(*examples, example_dict);
 }
