@@ -17,12 +17,6 @@ PyResult<Object> new_list() {
   return list;
 }
 
-PyResult<Object> new_int(std::int64_t value) {
-  Object number = Object::steal(PyLong_FromLongLong(value));
-  if (!number) return python_failure();
-  return number;
-}
-
 Object new_bool(bool value) {
   return Object::steal(PyBool_FromLong(value ? 1 : 0));
 }

@@ -1,4 +1,4 @@
-// Python's built-in containers and scalars: dict, list, int, bool, and membership tests.
+// Python's built-in containers and scalars: dict, list, bool, and membership tests.
 // Every function expects the GIL to be held.
 #pragma once
 
@@ -14,7 +14,6 @@ namespace vyr::python {
 
 PyResult<Object> new_dict();
 PyResult<Object> new_list();
-PyResult<Object> new_int(std::int64_t value);
 Object new_bool(bool value);
 
 // Instances of dict / list or of their subclasses.

@@ -5,6 +5,7 @@
 
 #include "lookups/fastapi/resolve.hpp"
 #include "python/builtins.hpp"
+#include "python/convert.hpp"
 #include "python/interpreter.hpp"
 #include "python/text.hpp"
 
@@ -80,7 +81,7 @@ std::optional<Object> type_name(const Object& route) {
 PyResult<Object> describe_route(const Object& route, std::size_t index) {
   auto description = python::new_dict();
   if (!description) return description;
-  auto position = python::new_int(static_cast<std::int64_t>(index));
+  auto position = python::to_python(static_cast<std::int64_t>(index));
   if (!position) return position;
   if (auto stored = python::dict_set(*description, "route_index", *position); !stored) {
     return python::failed(std::move(stored.error()));
@@ -139,7 +140,7 @@ PyResult<Object> app_info_section(const Object& app) {
   // Read again: the application's code may have changed it since the routes were described.
   std::optional<Object> routes = read(app, "routes");
   if (routes && python::is_list(*routes)) {
-    auto count = python::new_int(static_cast<std::int64_t>(python::list_length(*routes)));
+    auto count = python::to_python(static_cast<std::int64_t>(python::list_length(*routes)));
     if (!count) return count;
     if (auto stored = python::dict_set(*section, "routes_count", *count); !stored) {
       return python::failed(std::move(stored.error()));
