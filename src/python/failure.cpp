@@ -124,8 +124,8 @@ Failure Failure::with_type_error_prefix(std::string_view prefix) && {
     message.append(std::get<ErrorToRaise>(failure_).message);
     return type_error(std::move(message));
   }
-  Object cause = exception->value();
-  Object text = Object::steal(PyObject_Str(cause.get()));
+  Object replaced = exception->value();
+  Object text = Object::steal(PyObject_Str(replaced.get()));
   if (!text) return from_python();
   message.append(lossy_text_of(text.get()));
   auto message_object = to_str(message);
@@ -133,6 +133,9 @@ Failure Failure::with_type_error_prefix(std::string_view prefix) && {
   Object replacement =
       Object::steal(PyObject_CallFunctionObjArgs(PyExc_TypeError, message_object->get(), nullptr));
   if (!replacement) return from_python();
+  // The replacement takes the place of the replaced error, so it inherits that error's cause
+  // (none when it had none) rather than pointing at it.
+  Object cause = Object::steal(PyException_GetCause(replaced.get()));
   PyException_SetCause(replacement.get(), cause.release());  // takes over the reference
   return PythonException::from_value(std::move(replacement));
 }

@@ -70,7 +70,7 @@ class Failure {
   // Whether the exception is or would be an instance of `type` (a borrowed exception class).
   bool is_instance_of(PyObject* type);
   bool is_type_error();
-  // A TypeError "<prefix><message>" in place of this TypeError, keeping it as its cause.
+  // A TypeError "<prefix><message>" in place of this TypeError, with the cause that this one has.
   Failure with_type_error_prefix(std::string_view prefix) &&;
   // The failure as the exception it is or would be: "<type qualname>: <str()>".
   std::string shown();

@@ -66,8 +66,22 @@ def test_job_id_without_a_64_bit_integer_value_is_refused(service, job_id, error
         vyr_utils.poll_job(service.url, KEY, job_id)
     assert type(raised.value) is error
     assert str(raised.value) == message
-    if error is TypeError:
-        assert isinstance(raised.value.__cause__, TypeError)
+    # The replacement inherits the replaced error's cause, and these had none.
+    assert raised.value.__cause__ is None
+    assert service.requests == []
+
+
+class IndexRaisingFrom:
+    def __index__(self):
+        raise TypeError("inner") from KeyError("root")
+
+
+def test_a_job_id_conversion_error_keeps_the_cause_of_the_error_it_replaces(service):
+    with pytest.raises(TypeError) as raised:
+        vyr_utils.poll_job(service.url, KEY, IndexRaisingFrom())
+    assert str(raised.value) == "argument 'job_id': inner"
+    assert type(raised.value.__cause__) is KeyError
+    assert raised.value.__cause__.args == ("root",)
     assert service.requests == []
 
 
