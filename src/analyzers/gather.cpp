@@ -28,13 +28,20 @@ void report_failure(std::string_view name, std::string_view message) {
   }
 }
 
+// Readies the calling thread and tells whether pool threads may run Python now.
+//
 // The threading module records the thread that first imports it as the main thread. The
 // scripts import it (through subprocess) on pool threads, which would leave the host's own
 // main thread looking like a foreign one (asyncio then finds no event loop there); importing
 // it here first, on the caller's thread, keeps the record right.
-void import_threading_on_this_thread() {
-  const python::EnsuredGil gil;
-  (void)python::import_module("threading");
+//
+// While the interpreter finalizes, it ends any thread but the finalizing one that asks for
+// the GIL, so pool threads could never finish a gathering that the finalizing thread waits for.
+bool prepare_calling_thread() {
+  return python::with_gil([] {
+    (void)python::import_module("threading");
+    return !python::interpreter_is_finalizing();
+  });
 }
 
 }  // namespace
@@ -54,12 +61,17 @@ std::pair<std::string, json::Value> run_analyzer(const Analyzer& analyzer, std::
 json::Value gather_context(std::string_view root, std::string_view file_path,
                            std::string_view method_name,
                            std::optional<std::string_view> class_name) {
-  import_threading_on_this_thread();
+  const bool pool_may_run_python = prepare_calling_thread();
   const std::vector<Analyzer> registry = build_registry();
   std::vector<std::pair<std::string, json::Value>> slots(registry.size());
-  global_pool().run_indexed(registry.size(), [&](std::size_t i) {
+  const auto run_one = [&](std::size_t i) {
     slots[i] = run_analyzer(registry[i], root, file_path, method_name, class_name);
-  });
+  };
+  if (pool_may_run_python) {
+    global_pool().run_indexed(registry.size(), run_one);
+  } else {
+    for (std::size_t i = 0; i < registry.size(); ++i) run_one(i);
+  }
 
   json::Value context = json::Value::object();
   for (auto& [key, value] : slots) context[key] = std::move(value);

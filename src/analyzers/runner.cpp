@@ -60,15 +60,10 @@ PyResult<std::string> dumps(Object result) {
   return python::utf8_of_str(text->get());
 }
 
-}  // namespace
-
-Result<json::Value> run_embedded_analyzer(const EmbeddedScript& script, std::string_view root,
-                                          std::string_view file_path, std::string_view method_name,
-                                          std::optional<std::string_view> class_name) {
-  const std::string root_text = utf8_lossy(root);
-  const std::string file_path_text = utf8_lossy(file_path);
-  python::EnsuredGil gil;
-
+// Expects the GIL to be held.
+Result<json::Value> run_script(const EmbeddedScript& script, std::string_view root,
+                               std::string_view file_path, std::string_view method_name,
+                               std::optional<std::string_view> class_name) {
   auto module = load_script_module(script);
   if (!module) return std::unexpected(std::move(module.error()));
 
@@ -76,7 +71,7 @@ Result<json::Value> run_embedded_analyzer(const EmbeddedScript& script, std::str
   if (!run_analysis)
     return failed_step("Failed to get run_analysis function: ", run_analysis.error());
 
-  auto arguments = analysis_arguments(root_text, file_path_text, method_name, class_name);
+  auto arguments = analysis_arguments(root, file_path, method_name, class_name);
   if (!arguments) return failed_step("Failed to run analysis: ", arguments.error());
   auto result = python::call(*run_analysis, std::move(*arguments));
   if (!result) return failed_step("Failed to run analysis: ", result.error());
@@ -84,6 +79,17 @@ Result<json::Value> run_embedded_analyzer(const EmbeddedScript& script, std::str
   auto text = dumps(std::move(*result));
   if (!text) return failed_step("", text.error());
   return json::parse(*text);
+}
+
+}  // namespace
+
+Result<json::Value> run_embedded_analyzer(const EmbeddedScript& script, std::string_view root,
+                                          std::string_view file_path, std::string_view method_name,
+                                          std::optional<std::string_view> class_name) {
+  const std::string root_text = utf8_lossy(root);
+  const std::string file_path_text = utf8_lossy(file_path);
+  return python::with_gil(
+      [&] { return run_script(script, root_text, file_path_text, method_name, class_name); });
 }
 
 }  // namespace vyr::analyzers

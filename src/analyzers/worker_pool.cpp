@@ -1,5 +1,6 @@
 #include "analyzers/worker_pool.hpp"
 
+#include <cxxabi.h>
 #include <pthread.h>
 
 #include <atomic>
@@ -151,6 +152,9 @@ void WorkerPool::work() {
 
     try {
       batch.task(index);
+    } catch (abi::__forced_unwind&) {
+      // The thread is being ended (a task asked a finalizing interpreter for its lock): let it go.
+      throw;
     } catch (...) {
       if (!batch.failed.exchange(true)) batch.error = std::current_exception();
     }

@@ -6,6 +6,8 @@
 // whose result is PyResult<R> with R convertible by to_python.
 #pragma once
 
+#include <cxxabi.h>
+
 #include <cstddef>
 #include <exception>
 #include <optional>
@@ -60,12 +62,15 @@ PyResult<Object> convert_and_call(const Signature& signature, const ArgumentSlot
 
 // Runs `call` and hands its outcome to the interpreter: a new reference, or null with
 // the exception set.
+// Not noexcept: a thread that the finalizing interpreter ends unwinds through here.
 template <class Call>
-PyObject* guarded(Call&& call) noexcept {
+PyObject* guarded(Call&& call) {
   try {
     PyResult<Object> result = call();
     if (result) return result->release();
     std::move(result.error()).raise();
+  } catch (abi::__forced_unwind&) {
+    throw;
   } catch (const std::exception& abort) {
     raise_panic(abort.what());
   } catch (...) {

@@ -2,11 +2,25 @@
 //
 // The count says whether module code on this thread already holds the GIL, so that code
 // reachable both from a Python call and from a pool thread knows whether to take it.
+//
+// While the interpreter finalizes, a thread other than the finalizing one that asks for the
+// GIL is ended by the interpreter (pthread_exit, which unwinds its stack by force). Such a
+// thread no longer holds the GIL while its frames unwind, so nothing on the way out may touch
+// Python: the guards below then neither release nor retake it, and owned references are left
+// as they are (see Object).
 #pragma once
+
+#include <cxxabi.h>
+
+#include <utility>
 
 #include "python/python.hpp"
 
 namespace vyr::python {
+
+// Whether this thread holds the GIL right now; false from the moment the interpreter has
+// taken it away for good.
+bool this_thread_holds_gil();
 
 // Marks a stretch in which this thread holds the GIL through the module: on entry to
 // every Python function (the interpreter handed the GIL over with the call).
@@ -17,6 +31,11 @@ class HeldGil {
   HeldGil(const HeldGil&) = delete;
   HeldGil& operator=(const HeldGil&) = delete;
 };
+
+namespace detail {
+
+// Records that the interpreter has taken this thread's GIL for good.
+void note_gil_taken_for_good();
 
 // Holds the GIL for a scope: only counts when this thread already holds it through
 // the module, otherwise takes it from the interpreter (any thread).
@@ -32,12 +51,28 @@ class EnsuredGil {
   PyGILState_STATE state_{};
 };
 
+}  // namespace detail
+
+// Runs `work` holding the GIL (see EnsuredGil) and gives back what it took. When the
+// interpreter ends the thread inside `work`, the GIL is already gone and is left alone.
+template <class Work>
+decltype(auto) with_gil(Work&& work) {
+  const detail::EnsuredGil gil;
+  try {
+    return std::forward<Work>(work)();
+  } catch (abi::__forced_unwind&) {
+    detail::note_gil_taken_for_good();
+    throw;
+  }
+}
+
 // Lets other threads run Python for a scope; the module's count on this thread is set
 // aside to zero meanwhile and restored with the GIL.
 class ReleasedGil {
  public:
   ReleasedGil();
-  ~ReleasedGil();
+  // Taking the GIL back may end the thread (see above), which unwinds through here.
+  ~ReleasedGil() noexcept(false);
   ReleasedGil(const ReleasedGil&) = delete;
   ReleasedGil& operator=(const ReleasedGil&) = delete;
 

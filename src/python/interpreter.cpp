@@ -97,4 +97,12 @@ Object none() {
   return Object::borrow(Py_None);
 }
 
+bool interpreter_is_finalizing() {
+  PyObject* is_finalizing = PySys_GetObject("is_finalizing");  // borrowed; no exception when missing
+  if (is_finalizing == nullptr) return true;
+  auto answer = call(Object::borrow(is_finalizing), {});
+  if (!answer) return true;
+  return PyObject_IsTrue(answer->get()) != 0;
+}
+
 }  // namespace vyr::python

@@ -52,4 +52,7 @@ PyResult<Object> execute_as_module(const std::string& module_name, const Object&
 
 Object none();
 
+// sys.is_finalizing(); a sys module too far gone to answer counts as finalizing.
+bool interpreter_is_finalizing();
+
 }  // namespace vyr::python

@@ -1,9 +1,11 @@
 // An owned reference to a Python object. The only type that changes reference counts;
-// use it wherever the GIL is held.
+// use it wherever the GIL is held. A thread that the finalizing interpreter is ending has
+// lost the GIL, so its references are dropped without being released.
 #pragma once
 
 #include <utility>
 
+#include "python/gil.hpp"
 #include "python/python.hpp"
 
 namespace vyr::python {
@@ -39,7 +41,10 @@ class Object {
 
  private:
   explicit Object(PyObject* reference) : reference_(reference) {}
-  void reset() { Py_XDECREF(std::exchange(reference_, nullptr)); }
+  void reset() {
+    PyObject* reference = std::exchange(reference_, nullptr);
+    if (reference != nullptr && this_thread_holds_gil()) Py_DECREF(reference);
+  }
 
   PyObject* reference_ = nullptr;
 };
