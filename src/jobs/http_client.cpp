@@ -52,7 +52,7 @@ struct RequestUrl {
 
 RequestUrl request_url(const ParsedUrl& url) {
   return RequestUrl{serialize_url(url), redacted_url(url), url.scheme, url.host.value_or(""),
-                    url.port.value_or(default_port(url.scheme))};
+                    url.port.value_or(default_port(url.scheme).value_or(0))};
 }
 
 bool is_http(const ParsedUrl& url) { return url.scheme == "http" || url.scheme == "https"; }

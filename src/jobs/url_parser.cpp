@@ -128,11 +128,11 @@ bool is_special_scheme(std::string_view scheme) {
   return false;
 }
 
-std::uint16_t default_port(std::string_view scheme) {
+std::optional<std::uint16_t> default_port(std::string_view scheme) {
   if (scheme == "http" || scheme == "ws") return 80;
   if (scheme == "https" || scheme == "wss") return 443;
   if (scheme == "ftp") return 21;
-  return 0;
+  return std::nullopt;
 }
 
 // The states and their steps follow the Standard's basic URL parser, without a base URL and
@@ -266,7 +266,8 @@ std::optional<ParsedUrl> parse_url(std::string_view text) {
               port = port * 10 + static_cast<unsigned long>(digit - '0');
               if (port > 65535) return std::nullopt;
             }
-            if (port != default_port(url.scheme)) url.port = static_cast<std::uint16_t>(port);
+            url.port = static_cast<std::uint16_t>(port);
+            if (url.port == default_port(url.scheme)) url.port.reset();
             buffer.clear();
           }
           state = State::PathStart;

@@ -27,8 +27,8 @@ struct ParsedUrl {
 // may be empty) and whose paths take "\" as "/".
 bool is_special_scheme(std::string_view scheme);
 
-// The port the scheme uses when the URL names none (0 for file and the other schemes).
-std::uint16_t default_port(std::string_view scheme);
+// The port the scheme uses when the URL names none; nothing for file and the other schemes.
+std::optional<std::uint16_t> default_port(std::string_view scheme);
 
 // The URL, or nothing for text that is no absolute URL.
 std::optional<ParsedUrl> parse_url(std::string_view text);

@@ -107,6 +107,7 @@ TEST(UrlParser, DropsDefaultPortsAndResolvesDotSegments) {
       {"http://h:0080/", "http://h/"},
       {"http://h:443/", "http://h:443/"},
       {"ftp://h:21/x", "ftp://h/x"},
+      {"foo://h:0/", "foo://h:0/"},  // other schemes have no default port
       {"http://h:/", "http://h/"},
       {"http://h", "http://h/"},
       {"http://h?x", "http://h/?x"},
