@@ -2,13 +2,16 @@
 
 #include <curl/curl.h>
 
-#include <cctype>
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
 #include <optional>
 #include <string_view>
 
 #include "jobs/header_text.hpp"
+#include "jobs/url_parser.hpp"
 
 namespace vyr::jobs {
 namespace {
@@ -38,82 +41,29 @@ bool is_valid_header_value(std::string_view value) {
   return true;
 }
 
-struct UrlParts {
-  std::string url;     // as the parser normalised it
-  std::string scheme;  // lower case
+// A request URL in the forms the client needs.
+struct RequestUrl {
+  std::string text;   // the URL Standard's serialization, handed to libcurl
+  std::string shown;  // the same with any password as "***", for error texts
+  std::string scheme;
   std::string host;
-  std::string port;  // the scheme's default when the URL names none
+  std::uint16_t port = 0;  // the scheme's default when the URL names none
 };
 
-// The URL as libcurl will use it, or nothing for text that is no absolute URL.
-std::optional<UrlParts> parse_url(const std::string& text) {
-  if (text.find('\0') != std::string::npos) return std::nullopt;
-  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
-  if (!url) return std::nullopt;
-  if (curl_url_set(url.get(), CURLUPART_URL, text.c_str(),
-                   CURLU_NON_SUPPORT_SCHEME | CURLU_ALLOW_SPACE | CURLU_URLENCODE) != CURLUE_OK) {
-    return std::nullopt;
-  }
-  const auto part = [&](CURLUPart which, unsigned flags = 0) -> std::string {
-    char* value = nullptr;
-    if (curl_url_get(url.get(), which, &value, flags) != CURLUE_OK || value == nullptr) return {};
-    std::string copy(value);
-    curl_free(value);
-    return copy;
-  };
-  return UrlParts{part(CURLUPART_URL), part(CURLUPART_SCHEME), part(CURLUPART_HOST),
-                  part(CURLUPART_PORT, CURLU_DEFAULT_PORT)};
+RequestUrl request_url(const ParsedUrl& url) {
+  return RequestUrl{serialize_url(url), redacted_url(url), url.scheme, url.host.value_or(""),
+                    url.port.value_or(default_port(url.scheme).value_or(0))};
 }
 
-bool is_usable(const UrlParts& url) {
-  return (url.scheme == "http" || url.scheme == "https") && !url.host.empty();
-}
+bool is_http(const ParsedUrl& url) { return url.scheme == "http" || url.scheme == "https"; }
 
-// Text such as "localhost:8000/ping" or "mailto:x", which libcurl does not parse, is still an
-// absolute URL of a scheme that has no host: "scheme:" and an opaque rest, in which controls
-// and non-ASCII bytes are percent-encoded. Nothing for other text or the special schemes.
-std::optional<std::string> opaque_url(std::string_view text) {
-  const auto colon = text.find(':');
-  if (colon == std::string_view::npos || colon == 0 ||
-      !std::isalpha(static_cast<unsigned char>(text[0])))
-    return std::nullopt;
-  const std::string scheme = ascii_lower(text.substr(0, colon));
-  for (const char c : scheme) {
-    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') {
-      return std::nullopt;
-    }
-  }
-  for (const std::string_view special : {"http", "https", "ws", "wss", "ftp", "file"}) {
-    if (scheme == special) return std::nullopt;
-  }
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string url = scheme + ":";
-  for (const char c : text.substr(colon + 1)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte >= 0x7F) {
-      url += '%';
-      url += kHex[byte >> 4];
-      url += kHex[byte & 0xF];
-    } else {
-      url += c;
-    }
-  }
-  return url;
-}
-
-// The request URL, or the builder error: text that is no absolute URL, or one that names no
-// host or a scheme other than http and https (only then with the URL).
-Result<UrlParts> parse_request_url(const std::string& text) {
-  auto parts = parse_url(text);
-  if (!parts) {
-    if (const auto opaque = opaque_url(text)) return fail(error_for_url(kBuilderError, *opaque));
-    return fail(std::string(kBuilderError));
-  }
-  if (parts->scheme != "http" && parts->scheme != "https") {
-    return fail(error_for_url(kBuilderError, parts->url));
-  }
-  if (!is_usable(*parts)) return fail(std::string(kBuilderError));
-  return std::move(*parts);
+// The request URL, or the builder error: text that is no absolute URL, or one of a scheme
+// other than http and https (only then with the URL).
+Result<RequestUrl> parse_request_url(std::string_view text) {
+  const auto url = parse_url(text);
+  if (!url) return fail(std::string(kBuilderError));
+  if (!is_http(*url)) return fail(error_for_url(kBuilderError, redacted_url(*url)));
+  return request_url(*url);
 }
 
 // What the callbacks learn while one request runs.
@@ -123,6 +73,12 @@ struct Transfer {
   Clock::time_point last_body_data;
   // Set once the head of the final response (not a redirect, not 1xx) has arrived.
   bool head_complete = false;
+  // Whether the latest head seen has ended with its blank line: libcurl takes a head cut off
+  // by the end of the connection as a whole answer.
+  bool head_terminated = false;
+  // Content-Length values that disagree, or one that is no number: the body's end is unknown.
+  bool framing_broken = false;
+  std::optional<std::uint64_t> content_length;
   long head_status = 0;
   bool head_has_location = false;
   std::string content_type;
@@ -139,6 +95,26 @@ bool drops_body_on_redirect(long status) {
   return status == 301 || status == 302 || status == 303;
 }
 
+// A Content-Length value is a number or a list of the same number ("5, 5", empty items
+// ignored); anything else, or a number other than an earlier one of the same head, leaves the
+// body's end unknown.
+bool agrees_with_content_length(std::string_view value, std::optional<std::uint64_t>& length) {
+  bool has_number = false;
+  for (std::size_t start = 0; start <= value.size();) {
+    const auto comma = std::min(value.find(',', start), value.size());
+    const auto item = trim_blanks(value.substr(start, comma - start));
+    start = comma + 1;
+    if (item.empty()) continue;
+    std::uint64_t number = 0;
+    const auto [end, error] = std::from_chars(item.data(), item.data() + item.size(), number);
+    if (error != std::errc() || end != item.data() + item.size()) return false;
+    if (length && *length != number) return false;
+    length = number;
+    has_number = true;
+  }
+  return has_number;
+}
+
 size_t on_header(char* data, size_t size, size_t count, void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
   const std::string_view line(data, size * count);
@@ -146,9 +122,12 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     const auto blank = line.find(' ');
     transfer.head_status =
         blank == std::string_view::npos ? 0 : std::strtol(line.data() + blank + 1, nullptr, 10);
+    transfer.head_terminated = false;
+    transfer.content_length.reset();
     transfer.head_has_location = false;
     transfer.content_type.clear();
   } else if (trim_blanks(line).empty()) {
+    transfer.head_terminated = true;
     const bool interim = transfer.head_status >= 100 && transfer.head_status < 200;
     const bool followed = is_followed_redirect(transfer.head_status) && transfer.head_has_location;
     if (!interim && !followed) {
@@ -159,6 +138,10 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     transfer.head_has_location = true;
   } else if (starts_with_ignoring_case(line, "content-type:")) {
     transfer.content_type = trim_blanks(line.substr(13));
+  } else if (starts_with_ignoring_case(line, "content-length:") &&
+             !agrees_with_content_length(line.substr(15), transfer.content_length)) {
+    transfer.framing_broken = true;
+    return 0;  // ends the transfer
   }
   return size * count;
 }
@@ -202,14 +185,6 @@ bool global_init() {
   return initialized;
 }
 
-std::string effective_url(CURL* curl, const std::string& fallback) {
-  char* url = nullptr;
-  if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &url) != CURLE_OK || url == nullptr) {
-    return fallback;
-  }
-  return url;
-}
-
 // Where a redirect answer points, resolved against the request's URL; nothing when the
 // answer is no redirect that is followed.
 std::optional<std::string> redirect_target(CURL* curl, long status, const Transfer& transfer) {
@@ -237,7 +212,7 @@ void remove_headers(std::vector<HttpHeader>& headers,
 
 // One request of a redirect chain, as it goes on from hop to hop.
 struct Hop {
-  UrlParts url;
+  RequestUrl url;
   HttpRequest::Method method;
   std::vector<HttpHeader> headers;
   const std::string* body;  // null: none
@@ -245,7 +220,7 @@ struct Hop {
 
 // Adapts the hop to the redirect `status` that points at `next`, as browsers do: 301, 302 and
 // 303 turn a POST into a GET without body, and credentials never go to another origin.
-void follow(Hop& hop, long status, UrlParts next) {
+void follow(Hop& hop, long status, RequestUrl next) {
   if (drops_body_on_redirect(status)) {
     if (hop.method == HttpRequest::Method::Post) hop.method = HttpRequest::Method::Get;
     hop.body = nullptr;
@@ -276,12 +251,16 @@ Result<CURLcode> perform(CURL* curl, const Hop& hop, Transfer& transfer) {
 
   curl_easy_reset(curl);  // keeps the connections of earlier requests
   transfer.head_complete = false;
+  transfer.head_terminated = false;
+  transfer.framing_broken = false;
+  transfer.content_length.reset();
   transfer.head_status = 0;
   transfer.head_has_location = false;
   transfer.content_type.clear();
   transfer.body.clear();
 
-  curl_easy_setopt(curl, CURLOPT_URL, hop.url.url.c_str());
+  curl_easy_setopt(curl, CURLOPT_URL, hop.url.text.c_str());
+  curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);  // dot segments are resolved already
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
@@ -356,22 +335,24 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) {
     const auto performed = perform(curl, hop, transfer);
     if (!performed) return std::unexpected(performed.error());
     const CURLcode code = *performed;
-    if (code != CURLE_OK && !transfer.head_complete) {
-      return fail(error_for_url("error sending request", effective_url(curl, hop.url.url)));
+    // A head that broke off, or whose body length is unknown, is no answer.
+    if ((code != CURLE_OK && !transfer.head_complete) || !transfer.head_terminated ||
+        transfer.framing_broken) {
+      return fail(error_for_url("error sending request", hop.url.shown));
     }
 
     HttpResponse response;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
     if (code == CURLE_OK) {
       if (auto target = redirect_target(curl, response.status, transfer)) {
-        const std::string from = effective_url(curl, hop.url.url);
-        auto next = parse_url(*target);
-        if (redirects == MAX_REDIRECTS || !next || !is_usable(*next)) {
+        const auto next = parse_url(*target);
+        if (redirects == MAX_REDIRECTS || !next || !is_http(*next)) {
           // A target with a scheme of its own is named; one that does not parse is not.
-          const bool named = next && next->scheme != "http" && next->scheme != "https";
-          return fail(error_for_url("error following redirect", named ? next->url : from));
+          const bool named = next && !is_http(*next);
+          return fail(error_for_url("error following redirect",
+                                    named ? redacted_url(*next) : hop.url.shown));
         }
-        follow(hop, response.status, std::move(*next));
+        follow(hop, response.status, request_url(*next));
         continue;
       }
     }

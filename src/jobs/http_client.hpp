@@ -4,8 +4,12 @@
 // REQUEST_METHOD is set), the system's trust store plus SSL_CERT_FILE / SSL_CERT_DIR, a fixed
 // cipher list, no ALPN, "accept: */*" and no user-agent. TLS verification is always on.
 //
+// Request URLs are read as the URL Standard reads them (jobs/url_parser.hpp). An answer
+// whose head breaks off or whose Content-Length values disagree counts as not received.
+//
 // Failures are the "HTTP error text": a fixed phrase for the kind of failure, followed by
-// " for url (<url>)" when a request was sent. Causes below the kind are not part of it.
+// " for url (<url>)" when a request was sent, with any password of the URL as "***". Causes
+// below the kind are not part of it.
 #pragma once
 
 #include <chrono>

@@ -64,6 +64,29 @@ TEST(PollLoop, NeverFinishingJobGets150RequestsAnd300ReportsThenTimesOut) {
   }
 }
 
+TEST(PollLoop, ProcessingIsReportedAfterThePauseAndBeforeTheNextRequest) {
+  std::deque<std::string> bodies = {R"({"status":"queued"})", R"({"status":"running"})",
+                                    R"({"status":"completed","result":1})"};
+  std::vector<std::string> events;
+  const auto result = poll_until_done(
+      [&]() -> Result<HttpResponse> {
+        events.push_back("request");
+        auto next = answer(bodies.front());
+        bodies.pop_front();
+        return next;
+      },
+      [&] { events.push_back("pause"); },
+      [&](const std::string& message, std::uint8_t progress) {
+        events.push_back(message + " " + std::to_string(progress));
+      });
+  ASSERT_TRUE(result);
+  const std::vector<std::string> expected = {
+      "request", "Status: queued 0",  "pause", "Processing... 0",
+      "request", "Status: running 0", "pause", "Processing... 0",
+      "request", "Status: completed 1"};
+  EXPECT_EQ(events, expected);
+}
+
 TEST(PollLoop, ProgressIsTheDoubleComputationTruncated) {
   const std::pair<int, int> cases[] = {{0, 0},   {1, 0},   {2, 1},    {30, 19},
                                        {60, 38}, {90, 57}, {120, 76}, {149, 94}};

@@ -1,6 +1,7 @@
 // Request URLs, status texts and body text decoding of the service client.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "jobs/body_text.hpp"
@@ -33,27 +34,63 @@ TEST(ServiceUrl, RemovesEveryTrailingSlashAndAppendsThePathAsText) {
 }
 
 TEST(StatusText, CodeBlankAndReasonPhraseOrUnknown) {
-  struct Case {
-    long code;
-    std::string text;
+  const std::map<long, std::string> phrases = {
+      {300, "Multiple Choices"},
+      {301, "Moved Permanently"},
+      {302, "Found"},
+      {303, "See Other"},
+      {304, "Not Modified"},
+      {305, "Use Proxy"},
+      {307, "Temporary Redirect"},
+      {308, "Permanent Redirect"},
+      {400, "Bad Request"},
+      {401, "Unauthorized"},
+      {402, "Payment Required"},
+      {403, "Forbidden"},
+      {404, "Not Found"},
+      {405, "Method Not Allowed"},
+      {406, "Not Acceptable"},
+      {407, "Proxy Authentication Required"},
+      {408, "Request Timeout"},
+      {409, "Conflict"},
+      {410, "Gone"},
+      {411, "Length Required"},
+      {412, "Precondition Failed"},
+      {413, "Payload Too Large"},
+      {414, "URI Too Long"},
+      {415, "Unsupported Media Type"},
+      {416, "Range Not Satisfiable"},
+      {417, "Expectation Failed"},
+      {418, "I'm a teapot"},
+      {421, "Misdirected Request"},
+      {422, "Unprocessable Entity"},
+      {423, "Locked"},
+      {424, "Failed Dependency"},
+      {425, "Too Early"},
+      {426, "Upgrade Required"},
+      {428, "Precondition Required"},
+      {429, "Too Many Requests"},
+      {431, "Request Header Fields Too Large"},
+      {451, "Unavailable For Legal Reasons"},
+      {500, "Internal Server Error"},
+      {501, "Not Implemented"},
+      {502, "Bad Gateway"},
+      {503, "Service Unavailable"},
+      {504, "Gateway Timeout"},
+      {505, "HTTP Version Not Supported"},
+      {506, "Variant Also Negotiates"},
+      {507, "Insufficient Storage"},
+      {508, "Loop Detected"},
+      {510, "Not Extended"},
+      {511, "Network Authentication Required"},
   };
-  const Case cases[] = {
-      {300, "300 Multiple Choices"},
-      {307, "307 Temporary Redirect"},
-      {404, "404 Not Found"},
-      {413, "413 Payload Too Large"},
-      {418, "418 I'm a teapot"},
-      {451, "451 Unavailable For Legal Reasons"},
-      {500, "500 Internal Server Error"},
-      {511, "511 Network Authentication Required"},
-      {306, "306 <unknown status code>"},
-      {419, "419 <unknown status code>"},
-      {499, "499 <unknown status code>"},
-      {509, "509 <unknown status code>"},
-      {599, "599 <unknown status code>"},
-      {999, "999 <unknown status code>"},
-  };
-  for (const auto& [code, text] : cases) EXPECT_EQ(status_text(code), text);
+  // Every other code from 300 to 999 (306, 419, 499, 509, 599, ...) has none.
+  for (long code = 300; code <= 999; ++code) {
+    const auto phrase = phrases.find(code);
+    EXPECT_EQ(status_text(code), std::to_string(code) + " " +
+                                     (phrase != phrases.end() ? phrase->second
+                                                              : "<unknown status code>"));
+  }
 }
 
 TEST(BodyText, DecodedByBomThenCharsetThenUtf8WithReplacements) {

@@ -10,14 +10,17 @@ import vyr_utils
 from service_standin import Answer
 
 KEY = "sk-test-7f3a9c"
+PASSWORD = "pw-5e1d"
 
 
 def runtime_error(call, *args):
-    """The RuntimeError message of the call, checked to never show the API key."""
+    """The RuntimeError message of the call, checked to never show the API key or a password
+    of the URL."""
     with pytest.raises(RuntimeError) as raised:
         call(*args)
     message = str(raised.value)
     assert KEY not in message
+    assert PASSWORD not in message
     return message
 
 
@@ -61,9 +64,51 @@ def test_the_path_is_appended_to_the_base_url_without_its_trailing_slashes(
     # A scheme of its own, without a host.
     ("localhost:8000", "Request failed: builder error for url (localhost:8000/ping)"),
     ("Mailto:someone", "Request failed: builder error for url (mailto:someone/ping)"),
+    ("FTP://User:%s@H/" % PASSWORD, "Request failed: builder error for url (ftp://User:***@h/ping)"),
+    ("http://?q", "Request failed: builder error"),  # no host
+    ("http://h:65536/", "Request failed: builder error"),
+    ("http://a b/", "Request failed: builder error"),
+    ("http://a%3Cb/", "Request failed: builder error"),
+    ("http://[::1/", "Request failed: builder error"),
+    ("http://1.2.3.256/", "Request failed: builder error"),
 ])
 def test_a_base_url_that_is_no_usable_absolute_url_is_a_builder_error(base_url, message):
     assert runtime_error(vyr_utils.ping, base_url, KEY) == message
+
+
+@pytest.mark.parametrize("base_url, target, shown", [
+    (" http://h:1/x", "http://h:1/x/ping", None),
+    ("http://h:1/x\n", "http://h:1/x/ping", None),
+    ("\x00\x1f http://h:1/x \x7f", "http://h:1/x%20%7F/ping", None),
+    ("http://h:1/o\tk", "http://h:1/ok/ping", None),
+    ("http://h:1/o\r\nk", "http://h:1/ok/ping", None),
+    ("http:\\\\h:1\\x", "http://h:1/x/ping", None),
+    ("http:h:1/x", "http://h:1/x/ping", None),
+    ("http://h:1/k?c d", "http://h:1/k?c%20d/ping", None),
+    ("http://h:1/k?it's", "http://h:1/k?it%27s/ping", None),
+    ("http://h:1/{a}", "http://h:1/%7Ba%7D/ping", None),
+    ("http://h:1/`a\"b^", "http://h:1/%60a%22b%5E/ping", None),
+    ("http://h:1/a\x01b", "http://h:1/a%01b/ping", None),
+    ("http://h:1/caf\u00e9", "http://h:1/caf%C3%A9/ping", None),
+    ("HTTP://LOCALHOST:1/A", "http://localhost:1/A/ping", None),
+    ("http://b\u00fccher.invalid/", "http://xn--bcher-kva.invalid/ping", None),
+    ("http://B%C3%BCcher.invalid/", "http://xn--bcher-kva.invalid/ping", None),
+    ("http://h:80/a/./b/../c", "http://h/a/c/ping", None),
+    ("http://h:1/a/%2e%2E/b", "http://h:1/b/ping", None),
+    ("http://0x7f.1:1", "http://127.0.0.1:1/ping", None),
+    ("http://[::FFFF:7f00:1]:1/", "http://[::ffff:7f00:1]:1/ping", None),
+    ("http://h:1/x#a b", "http://h:1/x", "http://h:1/x#a%20b/ping"),  # the fragment is not sent
+    ("http://user:%s@h:1/" % PASSWORD, "http://h:1/ping", "http://user:***@h:1/ping"),
+])
+def test_base_urls_are_read_as_the_url_standard_reads_them(
+        service, no_proxy_environment, base_url, target, shown):
+    # Through the stand-in as proxy, which sees each request's whole URL.
+    no_proxy_environment.setenv("http_proxy", service.url)
+    service.answer_next(Answer(body="pong"), Answer(drop=True))
+    assert vyr_utils.ping(base_url) == "pong"
+    assert runtime_error(vyr_utils.ping, base_url) == (
+        "Request failed: error sending request for url (%s)" % (shown or target))
+    assert [request.target for request in service.requests] == [target, target]
 
 
 @pytest.mark.parametrize("arguments, authorization", [
@@ -142,6 +187,68 @@ def test_a_dropped_connection_or_a_closed_port_is_a_sending_error(service):
     url = "http://127.0.0.1:%d" % closed_port()
     assert runtime_error(vyr_utils.get_user_stats, url, KEY) == (
         "Request failed: error sending request for url (%s/cli/vyr_python/stats)" % url)
+
+
+@pytest.mark.parametrize("call, arguments, path", [
+    (vyr_utils.ping, (), "/ping"),
+    (vyr_utils.get_user_stats, (KEY,), "/cli/vyr_python/stats"),
+    (vyr_utils.submit_job, (KEY, "{}"), "/cli/vyr_python/contents/generate_tests"),
+    (vyr_utils.poll_job, (KEY, 4), "/cli/vyr_python/content_responses/4"),
+])
+@pytest.mark.parametrize("raw", [
+    b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n",
+    b"HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n",
+    b"HTTP/1.1 200 OK\r\nContent-Le",
+    b"HTTP/1.1 200 OK",
+    # Content-Length values that disagree leave the body's end unknown.
+    b"HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Length: 5\r\n\r\nabcde",
+    b"HTTP/1.1 200 OK\r\nContent-Length: 5, 3\r\n\r\nabcde",
+    b"HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 5,6\r\n\r\nabcde",
+    b"HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: ,\r\n\r\nabcde",
+])
+def test_an_answer_whose_head_breaks_off_or_whose_length_is_unclear_is_a_sending_error(
+        service, call, arguments, path, raw):
+    service.answer_next(raw=raw)
+    assert runtime_error(call, service.url, *arguments) == (
+        "Request failed: error sending request for url (%s%s)" % (service.url, path))
+
+
+@pytest.mark.parametrize("lengths", [["5", "5"], ["5, 5"], ["5,5", " 05 "], ["5", "5,"]])
+def test_content_lengths_that_agree_are_one_length(service, lengths):
+    head = "".join("Content-Length: %s\r\n" % length for length in lengths)
+    service.answer_next(raw=("HTTP/1.1 200 OK\r\n%s\r\nhello" % head).encode())
+    assert vyr_utils.ping(service.url) == "hello"
+
+
+def test_a_redirect_whose_head_breaks_off_is_not_followed(service):
+    service.answer_next(raw=b"HTTP/1.1 302 Found\r\nLocation: /cli/vyr_python/stats\r\n")
+    assert runtime_error(vyr_utils.ping, service.url, KEY) == (
+        "Request failed: error sending request for url (%s/ping)" % service.url)
+    assert len(service.requests) == 1
+
+
+@pytest.mark.parametrize("raw", [
+    b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n",
+    b"HTTP/1.1 302 Found\r\nLocation: /ping\r\nContent-Length: 0\r\nContent-Length: 2\r\n\r\n",
+])
+def test_every_hop_of_a_redirect_chain_must_be_framed_whole(service, raw):
+    service.answer_next(Answer(status=302, headers=[("Location", "/second/ping")]), Answer(raw=raw))
+    assert runtime_error(vyr_utils.ping, service.url, KEY) == (
+        "Request failed: error sending request for url (%s/second/ping)" % service.url)
+    assert len(service.requests) == 2
+
+
+def test_a_password_in_the_base_url_never_shows(service):
+    base_url = service.url.replace("://", "://user:%s@" % PASSWORD)
+    shown = service.url.replace("://", "://user:***@")
+    service.answer_next(drop=True)
+    assert runtime_error(vyr_utils.ping, base_url, KEY) == (
+        "Request failed: error sending request for url (%s/ping)" % shown)
+    assert runtime_error(vyr_utils.ping, base_url + "/hops/10", KEY) == (
+        "Request failed: error following redirect for url (%s/hops/0/ping)" % shown)
+    service.answer_next(status=302, headers=[("Location", "ftp://u:%s@h/x" % PASSWORD)])
+    assert runtime_error(vyr_utils.ping, base_url, KEY) == (
+        "Request failed: error following redirect for url (ftp://u:***@h/x)")
 
 
 def test_ten_redirects_are_followed_and_the_eleventh_is_refused(service):

@@ -8,7 +8,7 @@ It serves the four endpoints under any base path (routes are matched by their en
 Jobs finish after a configurable number of polls. Every request is recorded (method, target,
 headers in order, body, inflated payload) for tests to inspect. Scripted answers, consumed in
 order, replace the normal handling of the next requests: a given status, body, charset and
-delay, a dropped connection, or a body cut short. A path beginning "/hops/N/" answers with a
+delay, a dropped connection, a body cut short, or raw bytes sent as the whole answer. A path beginning "/hops/N/" answers with a
 redirect to "/hops/N-1/..." and, at N = 0, to the rest of the path, so a base URL ending in
 "/hops/N" costs N + 1 redirects.
 
@@ -83,7 +83,7 @@ class Answer:
     """A scripted answer for one request."""
 
     def __init__(self, status=200, body=b"", content_type="application/json", charset=None,
-                 delay=0.0, drop=False, cut_short=False, headers=()):
+                 delay=0.0, drop=False, cut_short=False, headers=(), raw=None):
         self.status = status
         self.body = body
         self.content_type = content_type
@@ -92,10 +92,13 @@ class Answer:
         self.drop = drop  # close the connection without answering
         self.cut_short = cut_short  # announce more body than is sent, then close
         self.headers = list(headers)
+        self.raw = raw  # bytes written as they are in place of the answer, then the end
 
     def to_json(self):
         value = dict(vars(self))
         value["body"] = base64.b64encode(self.body_bytes()).decode()
+        if self.raw is not None:
+            value["raw"] = base64.b64encode(self.raw).decode()
         value["charset"] = None  # the body is already encoded
         value["content_type"] = self.content_type_header()
         return value
@@ -104,6 +107,8 @@ class Answer:
     def from_json(cls, value):
         value = dict(value)
         value["body"] = base64.b64decode(value["body"])
+        if value.get("raw") is not None:
+            value["raw"] = base64.b64decode(value["raw"])
         return cls(**value)
 
     def body_bytes(self):
@@ -308,6 +313,12 @@ def _handler_for(standin):
                 standin._wait(answer.delay)
             if answer.drop:
                 self.close_connection = True
+                return
+            if answer.raw is not None:
+                self.close_connection = True
+                self.wfile.write(answer.raw)
+                self.wfile.flush()
+                self.connection.shutdown(socket.SHUT_RDWR)
                 return
             body = answer.body_bytes()
             self.send_response(answer.status)
