@@ -5,7 +5,8 @@ syntax tree, the context, the example tests, the machine description, writing an
 compressing the payload, and the request (submission and the one poll, compression taken
 out). Prints each stage's share of their sum and how the sum compares with the whole call.
 Then the JSON reader alone on that module's syntax-tree text (as json.dumps writes it) against
-Python's json.loads of the same text, in MB/s.
+Python's json.loads of the same text, in MB/s, with the same work timed on both sides:
+building the value, and building it then freeing it.
 
     python3 bench/job_bench.py [--build build] [--root /usr/lib/python3.11]
         [--file asyncio/base_events.py] [--method create_connection]
@@ -32,6 +33,15 @@ def seconds(function):
     start = time.perf_counter()
     function()
     return time.perf_counter() - start
+
+
+def loads_times(text):
+    """json.loads's times to build its value and to free it."""
+    start = time.perf_counter()
+    value = json.loads(text)
+    built = time.perf_counter()
+    del value
+    return built - start, time.perf_counter() - built
 
 
 def median_of(rounds, measure):
@@ -111,13 +121,20 @@ def main():
     repeats = max(args.rounds, 30)
     ours, python = [], []
     for _ in range(repeats):  # interleaved, so that both see the same load
-        ours.append(probe.read_json_ns(tree_text) / 1e9)
-        python.append(seconds(lambda: json.loads(tree_text)))
-    ours, python = min(ours), min(python)
+        times = json.loads(probe.read_json_ns(tree_text))
+        ours.append((times["build_ns"] / 1e9, times["free_ns"] / 1e9))
+        python.append(loads_times(tree_text))
     print("\nJSON reader on the syntax-tree text (%.2f MB), best of %d:" % (megabytes, repeats))
-    print("  our reader        %8.1f MB/s" % (megabytes / ours))
-    print("  Python json.loads %8.1f MB/s" % (megabytes / python))
-    print("  ratio (ours / json.loads): %.2f" % (python / ours))
+    print("  %-26s %12s %22s" % ("", "building", "building and freeing"))
+    best = {}
+    for name, times in [("our reader", ours), ("Python json.loads", python)]:
+        best[name] = (min(build for build, _ in times),
+                      min(build + free for build, free in times))
+        print("  %-26s %7.1f MB/s %17.1f MB/s" % (name, megabytes / best[name][0],
+                                                  megabytes / best[name][1]))
+    print("  %-26s %12.2f %22.2f" % ("ratio (ours / json.loads)",
+                                     best["Python json.loads"][0] / best["our reader"][0],
+                                     best["Python json.loads"][1] / best["our reader"][1]))
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #include "jobs/fastapi_routes_value.hpp"
 
 #include "jobs/json_dumps.hpp"
+#include "jobs/json_safe.hpp"
 #include "lookups/fastapi/describe.hpp"
 #include "python/interpreter.hpp"
 
@@ -12,9 +13,11 @@ python::PyResult<std::optional<json::Value>> fastapi_routes_value(const Config& 
   }
   auto description = lookups::collect_fastapi_routes(*config.fastapi_app_path);
   if (!description) return python::failed(std::move(description.error()));
+  auto safe_description = json_safe(*description);
+  if (!safe_description) return python::failed(std::move(safe_description.error()));
   auto json_module = python::import_module("json");
   if (!json_module) return python::failed(std::move(json_module.error()));
-  auto value = dumped_json_value(*json_module, std::move(*description));
+  auto value = dumped_json_value(*json_module, std::move(*safe_description));
   if (!value) return python::failed(std::move(value.error()));
 
   if (!value->is_object()) return std::nullopt;

@@ -11,9 +11,9 @@
 namespace vyr::jobs {
 
 // Looked up only when `framework` is exactly "fastapi" and `fastapi_app_path` is present and
-// not empty; the description goes through json.dumps and is kept only when it is an object
-// whose "success" is JSON true. The exceptions of the lookup and of json.dumps pass through
-// unchanged (a found application's routes hold classes, which json.dumps refuses).
+// not empty; the description, made fit for json.dumps (json_safe), goes through json.dumps and
+// is kept only when it is an object whose "success" is JSON true. The exceptions of the lookup
+// and of json.dumps (a description that holds itself) pass through unchanged.
 python::PyResult<std::optional<json::Value>> fastapi_routes_value(const Config& config);
 
 }  // namespace vyr::jobs

@@ -4,8 +4,11 @@ the progress callback. Jobs finish at the first poll; one test waits for a real 
 
 import ast
 import json
+import re
 import socket
 import sys
+import types
+from http import HTTPStatus
 from pathlib import Path
 
 import fastapi  # noqa: F401 - imported once for the whole run, before any project module
@@ -47,14 +50,46 @@ MACHINE_KEYS = [
 ]
 
 SHOP_API = '''\
-from fastapi import FastAPI
+from fastapi import APIRouter, Depends, FastAPI, Request
+from fastapi.middleware.cors import CORSMiddleware
+from fastapi.responses import JSONResponse
+from pydantic import BaseModel
 
-app = FastAPI(title="Shop")
+
+class OutOfStock(Exception):
+    pass
 
 
-@app.get("/carts/{cart_id}")
-def read_cart(cart_id: int):
-    return {"cart_id": cart_id}
+def api_key(request: Request):
+    return request.headers.get("x-key")
+
+
+class Item(BaseModel):
+    name: str
+    price: float
+
+
+router = APIRouter(prefix="/carts", tags=["carts"])
+
+
+@router.get("/{cart_id}/items/{item_id}")
+def read_item(cart_id: int, item_id: str):
+    return {"cart_id": cart_id, "item_id": item_id}
+
+
+@router.post("/{cart_id}/items", status_code=201)
+def add_item(cart_id: int, item: Item):
+    return item
+
+
+app = FastAPI(title="Shop", dependencies=[Depends(api_key)])
+app.include_router(router)
+app.add_middleware(CORSMiddleware, allow_origins=["*"])
+
+
+@app.exception_handler(OutOfStock)
+def out_of_stock(request: Request, error: OutOfStock):
+    return JSONResponse({"detail": "out of stock"}, status_code=409)
 '''
 
 # Found as an application (routes, openapi and add_route), with nothing json.dumps refuses.
@@ -205,7 +240,6 @@ def test_examples_come_from_the_configured_or_default_test_directory(
 ])
 def test_no_fastapi_lookup_unless_framework_is_fastapi_with_an_app_path(
         service, cart_project, write_file, framework, app_path):
-    # Were the application looked up, json.dumps would refuse its routes.
     write_file("shop_api.py", SHOP_API)
     settings = {key: value for key, value in
                 [("framework", framework), ("fastapi_app_path", app_path)] if value is not None}
@@ -233,15 +267,200 @@ def test_description_of_a_found_application_stands_after_the_examples(service, c
     assert list(routes) == sorted(routes)
 
 
-def test_application_with_routes_raises_the_type_error_of_json_dumps(service, cart_project,
-                                                                     write_file):
+def test_application_with_routes_is_sent_as_json_safe_data(service, cart_project, write_file):
     write_file("shop_api.py", SHOP_API)
-    with pytest.raises(TypeError, match="is not JSON serializable"):
-        vyr_utils.submit_and_poll("shop/cart.py", "total", "Cart",
-                                  config_for(service, framework="fastapi",
-                                             fastapi_app_path="shop_api.py:app"))
-    assert service.requests == []
+    result, payload = submitted_job(service, framework="fastapi",
+                                    fastapi_app_path="shop_api.py:app")
+    assert result == service_standin_result(job_id=1)
+    described = payload["fastapi_routes"]
+    assert described["success"] is True
+    routes = {route["path"]: route for route in described["routes"]}
+    assert list(routes) == ["/openapi.json", "/docs", "/docs/oauth2-redirect", "/redoc",
+                            "/carts/{cart_id}/items/{item_id}", "/carts/{cart_id}/items"]
+    assert [(route["route_index"], route["__class__"], route["methods"], route["endpoint"])
+            for route in described["routes"][3:]] == [
+        (3, "starlette.routing.Route", ["GET", "HEAD"], "fastapi.applications.FastAPI.setup"
+                                                        ".<locals>.redoc_html"),
+        (4, "fastapi.routing.APIRoute", ["GET"], "shop_api.read_item"),
+        (5, "fastapi.routing.APIRoute", ["POST"], "shop_api.add_item"),
+    ]
+    read_item, add_item = described["routes"][4:]
+    assert read_item["__dict__"]["endpoint"] == "shop_api.read_item"
+    assert read_item["app"] == "starlette.routing.request_response.<locals>.app"
+    assert read_item["path_regex"] == (
+        "re.compile('^/carts/(?P<cart_id>[^/]+)/items/(?P<item_id>[^/]+)$')")
+    assert list(read_item["param_convertors"]) == ["cart_id", "item_id"]
+    assert read_item["dependencies"] == ["Depends(api_key)"]
+    assert (read_item["tags"], read_item["status_code"], add_item["status_code"]) == (
+        ["carts"], None, 201)
+    assert add_item["body_field"] == "name='item' type=Item required=True"  # str(), not repr()
+    assert described["app_info"] == {"title": "Shop", "description": "", "version": "0.1.0",
+                                     "routes_count": 6}
+    assert described["middleware"] == [{"module": "starlette.middleware.cors",
+                                        "name": "CORSMiddleware",
+                                        "options": {"allow_origins": ["*"]}}]
+    # FastAPI keeps app-level dependencies on its router: they show in each route only.
+    assert described["dependencies"] == []
+    assert described["exception_handlers"] == {"handlers": {
+        "starlette.exceptions.HTTPException":
+            "fastapi.exception_handlers.http_exception_handler",
+        "fastapi.exceptions.RequestValidationError":
+            "fastapi.exception_handlers.request_validation_exception_handler",
+        "shop_api.OutOfStock": "shop_api.out_of_stock",
+    }}
 
+
+# An application whose one route holds the value that the module table_value gives.
+TABLE_API = '''\
+import table_value
+
+
+class Route:
+    def __init__(self, value):
+        self.value = value
+
+
+class App:
+    routes = [Route(table_value.value)]
+
+    def openapi(self):
+        return {}
+
+    def add_route(self, path, endpoint):
+        pass
+
+
+app = App()
+'''
+
+HERE = __name__
+
+
+class Problem(Exception):
+    pass
+
+
+def handler(request, error):
+    pass
+
+
+class Shown:
+    def __str__(self):
+        return "shown"
+
+
+class Labelled:
+    """Not callable, so not a function, for all its __qualname__."""
+
+    def __init__(self):
+        self.__qualname__ = "Labelled.instance"
+
+    def __str__(self):
+        return "labelled"
+
+
+class Unprintable:
+    def __str__(self):
+        raise LookupError("no text")
+
+
+class Unordered:
+    def __lt__(self, other):
+        raise LookupError("no order")
+
+
+def nested_lists(depth):
+    items = []
+    for _ in range(depth):
+        items = [items]
+    return items
+
+
+def list_holding_itself():
+    items = []
+    items.append(items)
+    return items
+
+
+def dict_holding_itself():
+    handlers = {}
+    handlers[Problem] = [handlers]
+    return handlers
+
+
+def list_holding_itself_in_a_tuple():
+    items = []
+    items.append((1, items))
+    return items
+
+
+UNSORTABLE = frozenset({1, "one", (2, Problem)})
+SHARED_SET = {"GET"}
+SHARED_DICT = {Problem: 1}
+
+
+def route_holding(value, service, write_file, monkeypatch):
+    monkeypatch.setitem(sys.modules, "table_value", types.SimpleNamespace(value=value))
+    write_file("table_api.py", TABLE_API)
+    return vyr_utils.submit_and_poll("shop/cart.py", "total", "Cart", config_for(
+        service, framework="fastapi", fastapi_app_path="table_api.py:app",
+        additional_context={}, machine_info={}))
+
+
+@pytest.mark.parametrize("value, expected", [
+    # What json.dumps writes by itself stays as it is.
+    ({"s": "x", 1: 2.5, None: True, False: [1, (2, 3)]},
+     {"s": "x", "1": 2.5, "null": True, "false": [1, [2, 3]]}),
+    (HTTPStatus.NOT_FOUND, 404),
+    # Sets and frozensets become lists, sorted when their items sort.
+    ({"HEAD", "GET", "DELETE"}, ["DELETE", "GET", "HEAD"]),
+    (frozenset({2, 1.5, True}), [True, 1.5, 2]),
+    (UNSORTABLE,
+     [{1: 1, "one": "one", (2, Problem): [2, HERE + ".Problem"]}[item] for item in UNSORTABLE]),
+    # Classes and functions by module and qualified name, as values and as keys.
+    (Problem, HERE + ".Problem"),
+    ({Problem: handler, 404: handler}, {HERE + ".Problem": HERE + ".handler",
+                                        "404": HERE + ".handler"}),
+    (Shown().__str__, HERE + ".Shown.__str__"),
+    (len, "builtins.len"),
+    # Anything else by str(), as a value and as a key.
+    (Shown(), "shown"),
+    (Labelled(), "labelled"),
+    (re.compile("a+"), "re.compile('a+')"),
+    ({(1, 2): {frozenset({3})}, Shown(): 0}, {"(1, 2)": [[3]], "shown": 0}),
+    # Shared containers, not cycles, are written wherever they stand.
+    ([SHARED_SET, SHARED_DICT, SHARED_SET, SHARED_DICT],
+     [["GET"], {HERE + ".Problem": 1}, ["GET"], {HERE + ".Problem": 1}]),
+])
+def test_description_values_json_dumps_refuses_are_sent_as_text_or_lists(
+        service, cart_project, write_file, monkeypatch, value, expected):
+    route_holding(value, service, write_file, monkeypatch)
+    route = service.requests[0].payload["fastapi_routes"]["routes"][0]
+    assert route["value"] == expected
+    assert route["__dict__"] == {"value": expected}
+    assert route["__class__"] == "table_api.Route"
+
+
+@pytest.mark.parametrize("value, exception, message", [
+    # json.dumps's own error for a description that holds itself.
+    (list_holding_itself(), ValueError, "Circular reference detected"),
+    (dict_holding_itself(), ValueError, "Circular reference detected"),
+    (list_holding_itself_in_a_tuple(), ValueError, "Circular reference detected"),
+    # Nested deeper than json.dumps goes: its own error, the thread's stack unharmed.
+    (nested_lists(100000), RecursionError,
+     "maximum recursion depth exceeded while encoding a JSON object"),
+    # The project's own code raising on the way.
+    (Unprintable(), LookupError, "no text"),
+    ({Unprintable(): 1}, LookupError, "no text"),
+    ({Unordered(), Unordered()}, LookupError, "no order"),
+])
+def test_description_that_cannot_be_written_raises_and_sends_nothing(
+        service, cart_project, write_file, monkeypatch, value, exception, message):
+    with pytest.raises(exception) as raised:
+        route_holding(value, service, write_file, monkeypatch)
+    assert type(raised.value) is exception
+    assert str(raised.value) == message
+    assert service.requests == []
 
 # ---- errors, in the order of the steps ----
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -48,11 +49,13 @@ PyResult<std::int64_t> collect_machine_info_ns() {
   return nanoseconds_of([] { vyr::json::Value info = vyr::jobs::collect_machine_info(); });
 }
 
-PyResult<std::int64_t> read_json_ns(std::string text) {
-  vyr::Result<vyr::json::Value> value;
-  const auto elapsed = nanoseconds_of([&] { value = vyr::json::parse(text); });
-  if (!value) return vyr::python::failed(Failure::value_error(value.error().message));
-  return elapsed;
+// Times to build the value and to free it again: {"build_ns", "free_ns"}.
+PyResult<std::string> read_json_ns(std::string text) {
+  std::optional<vyr::Result<vyr::json::Value>> value;
+  const auto build_ns = nanoseconds_of([&] { value = vyr::json::parse(text); });
+  if (!*value) return vyr::python::failed(Failure::value_error(value->error().message));
+  const auto free_ns = nanoseconds_of([&] { value.reset(); });
+  return vyr::json::write({{"build_ns", build_ns}, {"free_ns", free_ns}});
 }
 
 std::optional<vyr::json::Value> member_or_none(vyr::json::Value& object, const char* key) {
@@ -114,7 +117,8 @@ std::array kFunctions{
     vyr::python::method<kCollectMachineInfoNs, collect_machine_info_ns>(
         "collect_machine_info_ns()\n--\n\nTime to describe the machine."),
     vyr::python::method<kReadJsonNs, read_json_ns>(
-        "read_json_ns(text)\n--\n\nTime of the JSON reader on one document."),
+        "read_json_ns(text)\n--\n\n"
+        "Times to build the JSON reader's value of one document and to free it, as JSON text."),
     vyr::python::method<kPayloadStageNs, payload_stage_ns>(
         "payload_stage_ns(payload_json, config_json)\n--\n\n"
         "Times to write and to compress a payload, with its sizes, as JSON text."),
