@@ -3,6 +3,8 @@
 signature and docstring, looked up in the analysed file first and then in the project."""
 
 import ast
+import os
+import stat
 import subprocess
 from pathlib import Path
 
@@ -157,11 +159,21 @@ class StandaloneCalledFunctionsAnalyzer:
             return None
 
     def _read_file(self, path):
+        # Only a regular file is read: opening a FIFO would wait for a writer, and a device
+        # such as /dev/zero never ends. Anything else reads as empty, as a missing file does.
         try:
-            with open(path) as source_file:
+            descriptor = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+        except Exception:
+            return ""
+        try:
+            if not stat.S_ISREG(os.fstat(descriptor).st_mode):
+                return ""
+            with open(descriptor, closefd=False) as source_file:
                 return source_file.read()
         except Exception:
             return ""
+        finally:
+            os.close(descriptor)
 
     def _parse_ast(self, source):
         try:

@@ -1,8 +1,9 @@
 
 """Modules a file imports, read from the lines that start with `from` or `import`."""
 
+import os
 import re
-from pathlib import Path
+import stat
 from typing import List, Optional
 
 
@@ -17,10 +18,21 @@ class StandaloneImportsAnalyzer:
         return from_imports + plain_imports
 
     def _read_file(self, path: str) -> str:
+        # Only a regular file is read: opening a FIFO would wait for a writer, and a device
+        # such as /dev/zero never ends. Anything else reads as empty, as a missing file does.
         try:
-            return Path(path).read_text()
+            descriptor = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
         except Exception:
             return ""
+        try:
+            if not stat.S_ISREG(os.fstat(descriptor).st_mode):
+                return ""
+            with open(descriptor, closefd=False) as source_file:
+                return source_file.read()
+        except Exception:
+            return ""
+        finally:
+            os.close(descriptor)
 
 
 def run_analysis(root, file_path, method_name, class_name):

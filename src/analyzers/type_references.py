@@ -3,6 +3,8 @@
 place, bases, annotated fields and docstring."""
 
 import ast
+import os
+import stat
 import subprocess
 from pathlib import Path
 
@@ -143,11 +145,21 @@ class StandaloneTypeReferencesAnalyzer:
             return None
 
     def _read_file(self, path):
+        # Only a regular file is read: opening a FIFO would wait for a writer, and a device
+        # such as /dev/zero never ends. Anything else reads as empty, as a missing file does.
         try:
-            with open(path) as source_file:
+            descriptor = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+        except Exception:
+            return ""
+        try:
+            if not stat.S_ISREG(os.fstat(descriptor).st_mode):
+                return ""
+            with open(descriptor, closefd=False) as source_file:
                 return source_file.read()
         except Exception:
             return ""
+        finally:
+            os.close(descriptor)
 
     def _parse_ast(self, source):
         try:
