@@ -6,6 +6,7 @@ import ast
 import os
 import stat
 import subprocess
+import sys
 from pathlib import Path
 
 
@@ -218,5 +219,7 @@ def run_analysis(root, file_path, method_name, class_name):
         analyzer = StandaloneCalledFunctionsAnalyzer(root)
         return analyzer.analyze(file_path, method_name, class_name)
     except Exception as e:
-        print(f"Error in embedded analyzer: {e}")
+        # The line and its break in one write: the analyses share the stream.
+        if sys.stdout is not None:
+            sys.stdout.write(f"Error in embedded analyzer: {e}\n")
         return []

@@ -6,6 +6,7 @@ import os
 import re
 import stat
 import subprocess
+import sys
 from pathlib import Path
 
 
@@ -111,5 +112,7 @@ def run_analysis(root, file_path, method_name, class_name):
         analyzer = StandaloneClassDefinitionsAnalyzer(root)
         return analyzer.analyze(file_path, method_name, class_name)
     except Exception as e:
-        print(f"Error in embedded class definitions analyzer: {e}")
+        # The line and its break in one write: the analyses share the stream.
+        if sys.stdout is not None:
+            sys.stdout.write(f"Error in embedded class definitions analyzer: {e}\n")
         return []

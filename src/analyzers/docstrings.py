@@ -4,6 +4,7 @@
 import ast
 import os
 import stat
+import sys
 from typing import Dict, Optional
 
 
@@ -64,5 +65,7 @@ def run_analysis(root, file_path, method_name, class_name):
         analyzer = StandaloneDocstringsAnalyzer(root)
         return analyzer.analyze(file_path, method_name, class_name)
     except Exception as e:
-        print(f"Error in embedded docstrings analyzer: {e}")
+        # The line and its break in one write: the analyses share the stream.
+        if sys.stdout is not None:
+            sys.stdout.write(f"Error in embedded docstrings analyzer: {e}\n")
         return {"method": None, "class": None, "module": None}

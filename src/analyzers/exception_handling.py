@@ -5,6 +5,7 @@ do, and its raise statements with the condition each stands under."""
 import ast
 import os
 import stat
+import sys
 from typing import List, Optional
 
 
@@ -139,5 +140,7 @@ def run_analysis(root, file_path, method_name, class_name):
         analyzer = StandaloneExceptionHandlingAnalyzer(root)
         return analyzer.analyze(file_path, method_name, class_name)
     except Exception as e:
-        print(f"Error in embedded exception handling analyzer: {e}")
+        # The line and its break in one write: the analyses share the stream.
+        if sys.stdout is not None:
+            sys.stdout.write(f"Error in embedded exception handling analyzer: {e}\n")
         return {}

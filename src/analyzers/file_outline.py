@@ -5,6 +5,7 @@ top-level functions, each with the line of its definition."""
 import ast
 import os
 import stat
+import sys
 
 
 class StandaloneFileOutlineAnalyzer:
@@ -58,5 +59,7 @@ def run_analysis(root, file_path, method_name, class_name):
         analyzer = StandaloneFileOutlineAnalyzer(root)
         return analyzer.analyze(file_path, method_name, class_name)
     except Exception as e:
-        print(f"Error in embedded file outline analyzer: {e}")
+        # The line and its break in one write: the analyses share the stream.
+        if sys.stdout is not None:
+            sys.stdout.write(f"Error in embedded file outline analyzer: {e}\n")
         return {"classes": [], "functions": []}

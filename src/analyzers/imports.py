@@ -4,6 +4,7 @@
 import os
 import re
 import stat
+import sys
 from typing import List, Optional
 
 
@@ -40,5 +41,7 @@ def run_analysis(root, file_path, method_name, class_name):
         analyzer = StandaloneImportsAnalyzer(root)
         return analyzer.analyze(file_path, method_name, class_name)
     except Exception as e:
-        print(f"Error in embedded imports analyzer: {e}")
+        # The line and its break in one write: the analyses share the stream.
+        if sys.stdout is not None:
+            sys.stdout.write(f"Error in embedded imports analyzer: {e}\n")
         return []

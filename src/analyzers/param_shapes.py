@@ -5,6 +5,7 @@
 import os
 import re
 import stat
+import sys
 from typing import Dict, List, Optional
 
 
@@ -49,5 +50,7 @@ def run_analysis(root, file_path, method_name, class_name):
         analyzer = StandaloneParamShapesAnalyzer(root)
         return analyzer.analyze(file_path, method_name, class_name)
     except Exception as e:
-        print(f"Error in embedded param shapes analyzer: {e}")
+        # The line and its break in one write: the analyses share the stream.
+        if sys.stdout is not None:
+            sys.stdout.write(f"Error in embedded param shapes analyzer: {e}\n")
         return {}

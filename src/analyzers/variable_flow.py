@@ -5,6 +5,7 @@ derived from one, the simple assignments that carry its value on."""
 import ast
 import os
 import stat
+import sys
 from typing import Dict, List, Optional, Set, Tuple
 
 
@@ -121,5 +122,7 @@ def run_analysis(root, file_path, method_name, class_name):
         analyzer = StandaloneVariableFlowAnalyzer(root)
         return analyzer.analyze(file_path, method_name, class_name)
     except Exception as e:
-        print(f"Error in embedded variable flow analyzer: {e}")
+        # The line and its break in one write: the analyses share the stream.
+        if sys.stdout is not None:
+            sys.stdout.write(f"Error in embedded variable flow analyzer: {e}\n")
         return {}

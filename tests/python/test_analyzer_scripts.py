@@ -7,7 +7,7 @@ from pathlib import Path
 import pytest
 
 SCRIPTS = sorted((Path(__file__).resolve().parents[2] / "src" / "analyzers").glob("*.py"))
-STANDARD_IMPORTS = {"ast", "os", "re", "stat", "subprocess", "pathlib", "typing"}
+STANDARD_IMPORTS = {"ast", "os", "re", "stat", "subprocess", "sys", "pathlib", "typing"}
 
 
 @pytest.mark.parametrize("script", SCRIPTS, ids=[script.name for script in SCRIPTS])
