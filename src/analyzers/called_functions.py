@@ -120,7 +120,8 @@ class StandaloneCalledFunctionsAnalyzer:
             if not path.exists():
                 return None
             with open(path) as found_file:
-                node = self._find_function(ast.parse(found_file.read()), func_name)
+                tree = self._parse_ast(found_file.read())
+            node = None if tree is None else self._find_function(tree, func_name)
             if node is None:
                 return None
             return self._extract_function_info(node, str(path))
@@ -177,10 +178,18 @@ class StandaloneCalledFunctionsAnalyzer:
             os.close(descriptor)
 
     def _parse_ast(self, source):
-        try:
-            return ast.parse(source)
-        except SyntaxError:
-            return None
+        # Python 3.11 counts the depth of the trees it builds per interpreter, not per thread
+        # (CPython gh-106905): a parse beside another thread's can fail with this SystemError,
+        # and parsing again succeeds.
+        for attempt in range(3):
+            try:
+                return ast.parse(source)
+            except SyntaxError:
+                return None
+            except SystemError as error:
+                mismatch = str(error).startswith("AST constructor recursion depth mismatch")
+                if not mismatch or attempt == 2:
+                    raise
 
     def _grep_start(self):
         # grep also skips a start directory whose own name is excluded; with a trailing slash

@@ -48,10 +48,18 @@ class StandaloneFileOutlineAnalyzer:
             os.close(descriptor)
 
     def _parse_ast(self, source):
-        try:
-            return ast.parse(source)
-        except SyntaxError:
-            return None
+        # Python 3.11 counts the depth of the trees it builds per interpreter, not per thread
+        # (CPython gh-106905): a parse beside another thread's can fail with this SystemError,
+        # and parsing again succeeds.
+        for attempt in range(3):
+            try:
+                return ast.parse(source)
+            except SyntaxError:
+                return None
+            except SystemError as error:
+                mismatch = str(error).startswith("AST constructor recursion depth mismatch")
+                if not mismatch or attempt == 2:
+                    raise
 
 
 def run_analysis(root, file_path, method_name, class_name):

@@ -108,8 +108,8 @@ class StandaloneTypeReferencesAnalyzer:
             if not path.exists():
                 return None
             with open(path) as source_file:
-                tree = ast.parse(source_file.read())
-            node = self._find_definition(tree, ast.ClassDef, type_name)
+                tree = self._parse_ast(source_file.read())
+            node = None if tree is None else self._find_definition(tree, ast.ClassDef, type_name)
             if node is None:
                 return None
             fields = []
@@ -163,10 +163,18 @@ class StandaloneTypeReferencesAnalyzer:
             os.close(descriptor)
 
     def _parse_ast(self, source):
-        try:
-            return ast.parse(source)
-        except SyntaxError:
-            return None
+        # Python 3.11 counts the depth of the trees it builds per interpreter, not per thread
+        # (CPython gh-106905): a parse beside another thread's can fail with this SystemError,
+        # and parsing again succeeds.
+        for attempt in range(3):
+            try:
+                return ast.parse(source)
+            except SyntaxError:
+                return None
+            except SystemError as error:
+                mismatch = str(error).startswith("AST constructor recursion depth mismatch")
+                if not mismatch or attempt == 2:
+                    raise
 
     def _grep_start(self):
         # grep also skips a start directory whose own name is excluded; with a trailing slash
