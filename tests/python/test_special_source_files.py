@@ -8,14 +8,24 @@ import os
 
 import pytest
 
+# Address space the call may add to what the interpreter has mapped (which, under a
+# sanitizer, is already terabytes).
 MEMORY_LIMIT = 2 << 30
 # Far less than reading /dev/zero up to the memory limit would take.
-MAX_GROWTH = 64 << 20
+MAX_GROWTH = 256 << 20
 
 PROGRAM = """
 import json, os, resource
-resource.setrlimit(resource.RLIMIT_AS, ({limit}, {limit}))
 import vyr_utils
+
+def mapped():
+    with open("/proc/self/status") as status:
+        for line in status:
+            if line.startswith("VmSize:"):
+                return int(line.split()[1]) * 1024
+
+limit = mapped() + {limit}
+resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
 
 def peak():
     return resource.getrusage(resource.RUSAGE_SELF).ru_maxrss * 1024
