@@ -3,6 +3,7 @@
 lines around each call."""
 
 import subprocess
+import sys
 from pathlib import Path
 
 
@@ -96,5 +97,7 @@ def run_analysis(root, file_path, method_name, class_name):
         analyzer = StandaloneCallSitesAnalyzer(root)
         return analyzer.analyze(file_path, method_name, class_name)
     except Exception as e:
-        print(f"Error in embedded call sites analyzer: {e}")
+        # The line and its break in one write: the analyses share the stream.
+        if sys.stdout is not None:
+            sys.stdout.write(f"Error in embedded call sites analyzer: {e}\n")
         return []

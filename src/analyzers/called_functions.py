@@ -3,7 +3,10 @@
 signature and docstring, looked up in the analysed file first and then in the project."""
 
 import ast
+import os
+import stat
 import subprocess
+import sys
 from pathlib import Path
 
 
@@ -117,7 +120,8 @@ class StandaloneCalledFunctionsAnalyzer:
             if not path.exists():
                 return None
             with open(path) as found_file:
-                node = self._find_function(ast.parse(found_file.read()), func_name)
+                tree = self._parse_ast(found_file.read())
+            node = None if tree is None else self._find_function(tree, func_name)
             if node is None:
                 return None
             return self._extract_function_info(node, str(path))
@@ -157,17 +161,35 @@ class StandaloneCalledFunctionsAnalyzer:
             return None
 
     def _read_file(self, path):
+        # Only a regular file is read: opening a FIFO would wait for a writer, and a device
+        # such as /dev/zero never ends. Anything else reads as empty, as a missing file does.
         try:
-            with open(path) as source_file:
+            descriptor = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+        except Exception:
+            return ""
+        try:
+            if not stat.S_ISREG(os.fstat(descriptor).st_mode):
+                return ""
+            with open(descriptor, closefd=False) as source_file:
                 return source_file.read()
         except Exception:
             return ""
+        finally:
+            os.close(descriptor)
 
     def _parse_ast(self, source):
-        try:
-            return ast.parse(source)
-        except SyntaxError:
-            return None
+        # Python 3.11 counts the depth of the trees it builds per interpreter, not per thread
+        # (CPython gh-106905): a parse beside another thread's can fail with this SystemError,
+        # and parsing again succeeds.
+        for attempt in range(3):
+            try:
+                return ast.parse(source)
+            except SyntaxError:
+                return None
+            except SystemError as error:
+                mismatch = str(error).startswith("AST constructor recursion depth mismatch")
+                if not mismatch or attempt == 2:
+                    raise
 
     def _grep_start(self):
         # grep also skips a start directory whose own name is excluded; with a trailing slash
@@ -206,5 +228,7 @@ def run_analysis(root, file_path, method_name, class_name):
         analyzer = StandaloneCalledFunctionsAnalyzer(root)
         return analyzer.analyze(file_path, method_name, class_name)
     except Exception as e:
-        print(f"Error in embedded analyzer: {e}")
+        # The line and its break in one write: the analyses share the stream.
+        if sys.stdout is not None:
+            sys.stdout.write(f"Error in embedded analyzer: {e}\n")
         return []

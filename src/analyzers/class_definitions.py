@@ -2,8 +2,11 @@
 """Class definitions: for the first five capitalised words of a file, the lines of the project
 that define a class of that name."""
 
+import os
 import re
+import stat
 import subprocess
+import sys
 from pathlib import Path
 
 
@@ -56,11 +59,21 @@ class StandaloneClassDefinitionsAnalyzer:
         return definitions
 
     def _read_file(self, path):
+        # Only a regular file is read: opening a FIFO would wait for a writer, and a device
+        # such as /dev/zero never ends. Anything else reads as empty, as a missing file does.
         try:
-            with open(path) as source_file:
+            descriptor = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+        except Exception:
+            return ""
+        try:
+            if not stat.S_ISREG(os.fstat(descriptor).st_mode):
+                return ""
+            with open(descriptor, closefd=False) as source_file:
                 return source_file.read()
         except Exception:
             return ""
+        finally:
+            os.close(descriptor)
 
     def _grep_start(self):
         # grep also skips a start directory whose own name is excluded; with a trailing slash
@@ -99,5 +112,7 @@ def run_analysis(root, file_path, method_name, class_name):
         analyzer = StandaloneClassDefinitionsAnalyzer(root)
         return analyzer.analyze(file_path, method_name, class_name)
     except Exception as e:
-        print(f"Error in embedded class definitions analyzer: {e}")
+        # The line and its break in one write: the analyses share the stream.
+        if sys.stdout is not None:
+            sys.stdout.write(f"Error in embedded class definitions analyzer: {e}\n")
         return []

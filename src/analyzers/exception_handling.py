@@ -3,6 +3,9 @@
 do, and its raise statements with the condition each stands under."""
 
 import ast
+import os
+import stat
+import sys
 from typing import List, Optional
 
 
@@ -109,17 +112,35 @@ class StandaloneExceptionHandlingAnalyzer:
         return None
 
     def _read_file(self, path: str) -> str:
+        # Only a regular file is read: opening a FIFO would wait for a writer, and a device
+        # such as /dev/zero never ends. Anything else reads as empty, as a missing file does.
         try:
-            with open(path) as source_file:
+            descriptor = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+        except Exception:
+            return ""
+        try:
+            if not stat.S_ISREG(os.fstat(descriptor).st_mode):
+                return ""
+            with open(descriptor, closefd=False) as source_file:
                 return source_file.read()
         except Exception:
             return ""
+        finally:
+            os.close(descriptor)
 
     def _parse_ast(self, source: str) -> Optional[ast.Module]:
-        try:
-            return ast.parse(source)
-        except SyntaxError:
-            return None
+        # Python 3.11 counts the depth of the trees it builds per interpreter, not per thread
+        # (CPython gh-106905): a parse beside another thread's can fail with this SystemError,
+        # and parsing again succeeds.
+        for attempt in range(3):
+            try:
+                return ast.parse(source)
+            except SyntaxError:
+                return None
+            except SystemError as error:
+                mismatch = str(error).startswith("AST constructor recursion depth mismatch")
+                if not mismatch or attempt == 2:
+                    raise
 
 
 def run_analysis(root, file_path, method_name, class_name):
@@ -127,5 +148,7 @@ def run_analysis(root, file_path, method_name, class_name):
         analyzer = StandaloneExceptionHandlingAnalyzer(root)
         return analyzer.analyze(file_path, method_name, class_name)
     except Exception as e:
-        print(f"Error in embedded exception handling analyzer: {e}")
+        # The line and its break in one write: the analyses share the stream.
+        if sys.stdout is not None:
+            sys.stdout.write(f"Error in embedded exception handling analyzer: {e}\n")
         return {}

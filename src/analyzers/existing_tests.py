@@ -2,6 +2,7 @@
 """Existing tests: the Python files of the project's test directory that mention the method."""
 
 import subprocess
+import sys
 from pathlib import Path
 
 
@@ -53,5 +54,7 @@ def run_analysis(root, file_path, method_name, class_name):
         analyzer = StandaloneExistingTestsAnalyzer(root)
         return analyzer.analyze(file_path, method_name, class_name)
     except Exception as e:
-        print(f"Error in embedded existing tests analyzer: {e}")
+        # The line and its break in one write: the analyses share the stream.
+        if sys.stdout is not None:
+            sys.stdout.write(f"Error in embedded existing tests analyzer: {e}\n")
         return []

@@ -1,8 +1,10 @@
 
 """Modules a file imports, read from the lines that start with `from` or `import`."""
 
+import os
 import re
-from pathlib import Path
+import stat
+import sys
 from typing import List, Optional
 
 
@@ -17,10 +19,21 @@ class StandaloneImportsAnalyzer:
         return from_imports + plain_imports
 
     def _read_file(self, path: str) -> str:
+        # Only a regular file is read: opening a FIFO would wait for a writer, and a device
+        # such as /dev/zero never ends. Anything else reads as empty, as a missing file does.
         try:
-            return Path(path).read_text()
+            descriptor = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
         except Exception:
             return ""
+        try:
+            if not stat.S_ISREG(os.fstat(descriptor).st_mode):
+                return ""
+            with open(descriptor, closefd=False) as source_file:
+                return source_file.read()
+        except Exception:
+            return ""
+        finally:
+            os.close(descriptor)
 
 
 def run_analysis(root, file_path, method_name, class_name):
@@ -28,5 +41,7 @@ def run_analysis(root, file_path, method_name, class_name):
         analyzer = StandaloneImportsAnalyzer(root)
         return analyzer.analyze(file_path, method_name, class_name)
     except Exception as e:
-        print(f"Error in embedded imports analyzer: {e}")
+        # The line and its break in one write: the analyses share the stream.
+        if sys.stdout is not None:
+            sys.stdout.write(f"Error in embedded imports analyzer: {e}\n")
         return []

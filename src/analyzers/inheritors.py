@@ -2,6 +2,7 @@
 """Inheritors of a class: the class statements of the project whose base list names it."""
 
 import subprocess
+import sys
 from pathlib import Path
 
 
@@ -72,5 +73,7 @@ def run_analysis(root, file_path, method_name, class_name):
         analyzer = StandaloneInheritorsAnalyzer(root)
         return analyzer.analyze(file_path, method_name, class_name)
     except Exception as e:
-        print(f"Error in embedded inheritors analyzer: {e}")
+        # The line and its break in one write: the analyses share the stream.
+        if sys.stdout is not None:
+            sys.stdout.write(f"Error in embedded inheritors analyzer: {e}\n")
         return []

@@ -2,8 +2,10 @@
 """For each variable, the string keys under which a file reads it: `var["key"]` and
 `var.get("key"...)`."""
 
+import os
 import re
-from pathlib import Path
+import stat
+import sys
 from typing import Dict, List, Optional
 
 
@@ -26,10 +28,21 @@ class StandaloneParamShapesAnalyzer:
         return shapes
 
     def _read_file(self, path: str) -> str:
+        # Only a regular file is read: opening a FIFO would wait for a writer, and a device
+        # such as /dev/zero never ends. Anything else reads as empty, as a missing file does.
         try:
-            return Path(path).read_text()
+            descriptor = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
         except Exception:
             return ""
+        try:
+            if not stat.S_ISREG(os.fstat(descriptor).st_mode):
+                return ""
+            with open(descriptor, closefd=False) as source_file:
+                return source_file.read()
+        except Exception:
+            return ""
+        finally:
+            os.close(descriptor)
 
 
 def run_analysis(root, file_path, method_name, class_name):
@@ -37,5 +50,7 @@ def run_analysis(root, file_path, method_name, class_name):
         analyzer = StandaloneParamShapesAnalyzer(root)
         return analyzer.analyze(file_path, method_name, class_name)
     except Exception as e:
-        print(f"Error in embedded param shapes analyzer: {e}")
+        # The line and its break in one write: the analyses share the stream.
+        if sys.stdout is not None:
+            sys.stdout.write(f"Error in embedded param shapes analyzer: {e}\n")
         return {}

@@ -2,6 +2,7 @@
 """Related files: the project's Python files that import the analysed module by its name."""
 
 import subprocess
+import sys
 from pathlib import Path
 
 
@@ -56,5 +57,7 @@ def run_analysis(root, file_path, method_name, class_name):
         analyzer = StandaloneRelatedFilesAnalyzer(root)
         return analyzer.analyze(file_path, method_name, class_name)
     except Exception as e:
-        print(f"Error in embedded related files analyzer: {e}")
+        # The line and its break in one write: the analyses share the stream.
+        if sys.stdout is not None:
+            sys.stdout.write(f"Error in embedded related files analyzer: {e}\n")
         return []

@@ -70,6 +70,7 @@ const EnvCase kEnvCases[] = {
     {"OverflowFallsToRs", "99999999999999999999", "2", 2},
     {"RsAlone", std::nullopt, "3", 3},
     {"RsWithPlus", std::nullopt, "+3", 3},
+    {"RsOne", std::nullopt, "1", 1},
     {"RsZero", std::nullopt, "0", kAvailable},
     {"RsNotANumber", std::nullopt, "three", kAvailable},
 };

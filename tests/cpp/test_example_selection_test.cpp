@@ -137,15 +137,26 @@ TEST(FindTestExamples, SubdirectoriesGiveTheirTwoNewestEachThenTheNewestOverall)
 }
 
 TEST(FindTestExamples, SubdirectoriesReadOnlySixFiles) {
-  Project project;
-  std::int64_t seconds = 100;
-  for (const char* directory : {"a", "b", "c"}) {
-    project.write(std::string("tests/") + directory + "/test_1.py", "", seconds--);
-    project.write(std::string("tests/") + directory + "/test_2.py", " ", seconds--);
+  // Six unusable files, the two newest of three subdirectories, and one usable file in a
+  // fourth. Step 4 reads the six newest of the seven; step 5 only the three newest.
+  const struct {
+    std::int64_t usable_time;
+    Paths expected;
+  } cases[] = {
+      {91, {"tests/d/test_usable.py"}},  // the sixth read
+      {10, {}},                          // it would be the seventh
+  };
+  for (const auto& [usable_time, expected] : cases) {
+    Project project;
+    std::int64_t seconds = 100;
+    for (const char* directory : {"a", "b", "c"}) {
+      project.write(std::string("tests/") + directory + "/test_1.py", "", seconds);
+      project.write(std::string("tests/") + directory + "/test_2.py", " ", seconds - 2);
+      seconds -= 4;
+    }
+    project.write("tests/d/test_usable.py", "usable", usable_time);
+    EXPECT_EQ(project.find("save", std::nullopt, "x.py"), expected) << usable_time;
   }
-  project.write("tests/d/test_usable.py", "usable, but seventh", 10);
-  // Step 4 gives up after six unusable files and step 5 reads only the three newest.
-  EXPECT_EQ(project.find("save", std::nullopt, "x.py"), Paths{});
 }
 
 TEST(FindTestExamples, TestDirectoryGivesTheUsableAmongItsThreeNewest) {

@@ -21,7 +21,7 @@ def run_python(tmp_path):
     """Runs a snippet in a fresh interpreter that can import the module; gives the finished
     process (stdout and stderr as text)."""
 
-    def run(code, env=None, cwd=None):
+    def run(code, env=None, cwd=None, timeout=120):
         environment = dict(os.environ)
         environment["PYTHONPATH"] = os.pathsep.join([str(BUILD_DIR), str(PROBE_DIR)])
         environment.update(env or {})
@@ -31,7 +31,7 @@ def run_python(tmp_path):
             text=True,
             env=environment,
             cwd=cwd or tmp_path,
-            timeout=120,
+            timeout=timeout,
         )
 
     return run

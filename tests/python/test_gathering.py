@@ -1,9 +1,13 @@
 """get_context: every analyzer of the registry in parallel on the worker pool, merged into one
 object keyed by analyzer name."""
 
+import ast
 import json
+import re
+import sys
 import threading
 
+import pytest
 import vyr_utils
 
 # Run order of the analyzers; the object's keys come out sorted instead.
@@ -136,3 +140,56 @@ def test_other_python_threads_run_while_the_context_is_gathered(write_file):
         thread.join(timeout=60)
     assert not any(thread.is_alive() for thread in threads)
     assert len(results) == 4 and len(set(results)) == 1
+
+
+class WriteRecorder:
+    """A standard output that keeps each write call as it came."""
+
+    def __init__(self):
+        self.writes = []
+
+    def write(self, text):
+        self.writes.append(text)
+        return len(text)
+
+    def flush(self):
+        pass
+
+
+@pytest.fixture
+def every_analysis_fails(tmp_path, monkeypatch):
+    """A project in which each of the fifteen analyses raises: no grep on PATH, and the parser
+    and the regular expression search explode. Gives get_context's arguments."""
+    (tmp_path / "tests").mkdir()  # existing_tests only starts grep for a test directory
+    (tmp_path / "module.py").write_text("import os\ndef f(x: int):\n    y = x['key']\n")
+    monkeypatch.chdir(tmp_path)
+    monkeypatch.setenv("PATH", str(tmp_path / "no-such-bin"))
+
+    def exploding(*args, **kwargs):
+        raise RuntimeError("analysis exploded")
+
+    monkeypatch.setattr(ast, "parse", exploding)
+    monkeypatch.setattr(re, "findall", exploding)
+    return "module.py", "f", "C"
+
+
+def test_each_error_line_is_written_whole_in_one_write(every_analysis_fails, monkeypatch):
+    # The analyses write side by side; a line written in two pieces can be split by another.
+    recorder = WriteRecorder()
+    monkeypatch.setattr(sys, "stdout", recorder)
+    vyr_utils.get_context(*every_analysis_fails)
+    monkeypatch.undo()
+    assert len(recorder.writes) == len(REGISTRY)
+    for text in recorder.writes:
+        assert text.startswith("Error in embedded ") and text.endswith("\n")
+        assert text.count("\n") == 1
+
+
+def test_without_a_standard_output_the_failing_analyses_still_give_their_defaults(
+        every_analysis_fails, monkeypatch, capfd):
+    expected = json.loads(vyr_utils.get_context("missing.py", "f", "C"))
+    monkeypatch.setattr(sys, "stdout", None)
+    context = json.loads(vyr_utils.get_context(*every_analysis_fails))
+    monkeypatch.undo()
+    assert context == expected
+    assert capfd.readouterr().err == ""

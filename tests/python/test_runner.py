@@ -171,3 +171,126 @@ def test_runs_on_threads_that_already_hold_the_gil(source):
         thread.join(timeout=60)
     assert not any(thread.is_alive() for thread in threads)
     assert results == ['{"classes":[],"functions":[{"line":1,"name":"target"}]}'] * 80
+
+
+MISMATCH = "AST constructor recursion depth mismatch (before=12, after=9)"
+
+
+def parse_failing(error, times):
+    """ast.parse that raises `error` on its first `times` calls; counts every call."""
+    real_parse = ast.parse
+    calls = []
+
+    def parse(*args, **kwargs):
+        calls.append(args)
+        if len(calls) <= times:
+            raise error
+        return real_parse(*args, **kwargs)
+
+    return parse, calls
+
+
+@pytest.mark.parametrize(
+    "error, times, parses, printed",
+    [
+        # The fault of Python 3.11's parser under threads: parsing again succeeds.
+        (SystemError(MISMATCH), 1, 2, ""),
+        (SystemError(MISMATCH), 2, 3, ""),
+        # Three attempts at most; then the handler has it, as before.
+        (SystemError(MISMATCH), 3, 3, f"Error in embedded file outline analyzer: {MISMATCH}\n"),
+        (SystemError("some other fault"), 1, 1, "Error in embedded file outline analyzer: some other fault\n"),
+        (RuntimeError(MISMATCH), 1, 1, f"Error in embedded file outline analyzer: {MISMATCH}\n"),
+    ],
+    ids=["mismatch once", "mismatch twice", "mismatch three times", "other SystemError", "other class"],
+)
+def test_only_the_depth_mismatch_is_parsed_again(source, monkeypatch, capsys, error, times, parses, printed):
+    parse, calls = parse_failing(error, times)
+    text, failure = outline_while(monkeypatch, ast, "parse", parse, source)
+    assert failure is None
+    assert len(calls) == parses
+    full = '{"classes":[],"functions":[{"line":1,"name":"target"}]}'
+    assert text == (EMPTY if printed else full)
+    assert capsys.readouterr().out == printed
+
+
+# Every tree analysis finds something in it, so that a default stands out.
+RICH_SOURCE = '''\
+"""Module."""
+
+
+class Item:
+    """An item."""
+    name: str
+
+
+def helper(value):
+    return value
+
+
+class C:
+    """A class."""
+
+    @staticmethod
+    def f(x: Item, y: int) -> str:
+        """The method."""
+        z = helper(x)
+        cost = shipping(y)
+        try:
+            return str(z)
+        except ValueError as error:
+            raise KeyError(y) from error
+'''
+
+
+def test_each_parsing_analysis_gets_over_one_depth_mismatch(run_python, write_file):
+    path = write_file("project/shop.py", RICH_SOURCE)
+    write_file("project/util.py", "def shipping(weight):\n    return weight\n")
+    result = run_python(
+        f"""
+        import ast, json, sys
+        import vyr_utils
+
+        expected = vyr_utils.get_context("shop.py", "f", "C")
+        real_parse = ast.parse
+        failed = []
+
+        def parse(source):
+            # Each parse step of each script fails once, as Python 3.11's can beside another
+            # thread: the step is the script, the method that asked and the file.
+            step = [sys._getframe(1).f_globals["__name__"], sys._getframe(2).f_code.co_name,
+                    "shop" if "Module." in source else "util"]
+            if step not in failed:
+                failed.append(step)
+                raise SystemError({MISMATCH!r})
+            return real_parse(source)
+
+        ast.parse = parse
+        context = vyr_utils.get_context("shop.py", "f", "C")
+        print(json.dumps([json.loads(expected), context == expected, sorted(failed)]))
+        """,
+        cwd=path.parent,
+    )
+    assert result.returncode == 0, result.stderr
+    [line] = result.stdout.splitlines()  # no analysis printed an error line
+    expected, same, failed = json.loads(line)
+    assert same
+    assert failed == sorted(
+        [["embedded_" + name, "analyze", "shop"] for name in [
+            "called_functions", "decorators", "docstrings", "exception_handling", "file_outline",
+            "type_hints", "type_references", "variable_flow",
+        ]] + [
+            ["embedded_called_functions", "_find_function_info", "shop"],
+            ["embedded_called_functions", "_find_function_info", "util"],
+            ["embedded_type_references", "_find_type_definition", "shop"],
+        ]
+    )
+    assert expected["type_hints"] == {"x": "Item", "y": "int", "_return": "str"}
+    assert expected["decorators"] == ["@staticmethod"]
+    assert expected["docstrings"] == {"method": "The method.", "class": "A class.", "module": "Module."}
+    assert expected["exception_handling"]["raised_exceptions"][0]["exception"] == "KeyError"
+    assert expected["variable_flow"] == {"x": [{"line": 19, "becomes": "z", "via": "helper(x)"}],
+                                         "y": [{"line": 20, "becomes": "cost", "via": "shipping(y)"}]}
+    found = sorted((entry["name"], entry["file"]) for entry in expected["called_functions"])
+    assert found == [("helper", "shop.py"), ("shipping", str(path.parent / "util.py"))]
+    assert expected["type_references"]["Item"]["fields"] == ["name: str"]
+    assert [entry["name"] for entry in expected["file_outline"]["classes"]] == ["Item", "C"]

@@ -1,15 +1,13 @@
 #include "lookups/test_examples/file_system.hpp"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <memory>
+#include <utility>
 
-#include "common/file_descriptor.hpp"
 #include "common/join_path.hpp"
+#include "common/read_file.hpp"
 #include "common/utf8.hpp"
 #include "lookups/test_examples/path_parts.hpp"
 
@@ -67,22 +65,10 @@ std::optional<std::vector<DirectoryEntry>> list_directory(std::string_view path)
 }
 
 std::optional<std::string> read_test_file(std::string_view path) {
-  const auto native = system_path(path);
-  if (!native) return std::nullopt;
-  // Non-blocking so that a FIFO without a writer reads as empty instead of waiting forever.
-  const FileDescriptor file(open(native->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!file.valid()) return std::nullopt;
-  std::string text;
-  char buffer[65536];
-  while (text.size() < MAX_TEST_FILE_BYTES) {
-    const ssize_t count = read(file.get(), buffer, sizeof buffer);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return std::nullopt;
-    if (count == 0) break;
-    text.append(buffer, static_cast<std::size_t>(count));
-  }
-  if (text.size() >= MAX_TEST_FILE_BYTES || !is_valid_utf8(text)) return std::nullopt;
-  return text;
+  // A longer file can never serve, so reading stops there.
+  auto text = read_file_bytes(std::string(path), MAX_TEST_FILE_BYTES);
+  if (!text || text->size() >= MAX_TEST_FILE_BYTES || !is_valid_utf8(*text)) return std::nullopt;
+  return std::move(*text);
 }
 
 }  // namespace vyr::lookups

@@ -35,7 +35,7 @@ struct DirectoryEntry {
 // cannot be read are left out; a listing that fails part way keeps what came before.
 std::optional<std::vector<DirectoryEntry>> list_directory(std::string_view path);
 
-// The file's whole text when it is readable, valid UTF-8 and shorter than
+// The file's whole text when it is a readable regular file, valid UTF-8 and shorter than
 // MAX_TEST_FILE_BYTES (a longer one can never serve as an example, so reading stops there).
 std::optional<std::string> read_test_file(std::string_view path);
 
