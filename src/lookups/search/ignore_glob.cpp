@@ -13,12 +13,24 @@ struct NamedClass {
   bool (*holds)(char32_t);
 };
 
-constexpr bool is_digit(char32_t c) { return c >= '0' && c <= '9'; }
-constexpr bool is_upper(char32_t c) { return c >= 'A' && c <= 'Z'; }
-constexpr bool is_lower(char32_t c) { return c >= 'a' && c <= 'z'; }
-constexpr bool is_alpha(char32_t c) { return is_upper(c) || is_lower(c); }
-constexpr bool is_alnum(char32_t c) { return is_alpha(c) || is_digit(c); }
-constexpr bool is_graph(char32_t c) { return c >= 0x21 && c <= 0x7E; }
+constexpr bool is_digit(char32_t c) {
+  return c >= '0' && c <= '9';
+}
+constexpr bool is_upper(char32_t c) {
+  return c >= 'A' && c <= 'Z';
+}
+constexpr bool is_lower(char32_t c) {
+  return c >= 'a' && c <= 'z';
+}
+constexpr bool is_alpha(char32_t c) {
+  return is_upper(c) || is_lower(c);
+}
+constexpr bool is_alnum(char32_t c) {
+  return is_alpha(c) || is_digit(c);
+}
+constexpr bool is_graph(char32_t c) {
+  return c >= 0x21 && c <= 0x7E;
+}
 
 constexpr std::array<NamedClass, 12> kNamedClasses{{
     {"alnum", is_alnum},
@@ -33,7 +45,8 @@ constexpr std::array<NamedClass, 12> kNamedClasses{{
     // Vertical tab and form feed are not spaces to git.
     {"space", [](char32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }},
     {"upper", is_upper},
-    {"xdigit", [](char32_t c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }},
+    {"xdigit",
+     [](char32_t c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }},
 }};
 
 std::optional<std::uint16_t> named_class_bit(std::string_view name) {
