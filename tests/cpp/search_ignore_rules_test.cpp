@@ -67,7 +67,9 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"[!]]x", "ax", false, Ignore}, RuleCase{"[!]]x", "]x", false, None},
         RuleCase{"[]-a]x", "^x", false, Ignore}, RuleCase{"[]-a]x", "-x", false, None},
         RuleCase{"[a-c-e]x", "-x", false, Ignore}, RuleCase{"[a-c-e]x", "dx", false, None},
-        RuleCase{"[z-a]x", "zx", false, None}, RuleCase{"[!z-a]x", "mx", false, Ignore},
+        // A reversed range holds its first character only.
+        RuleCase{"[z-a]x", "zx", false, Ignore}, RuleCase{"[z-a]x", "mx", false, None},
+        RuleCase{"[!z-a]x", "mx", false, Ignore}, RuleCase{"[!z-a]x", "zx", false, None},
         RuleCase{"[[:digit:]]*.log", "1.log", false, Ignore},
         RuleCase{"[[:digit:]]*.log", "a.log", false, None},
         RuleCase{"x[[:alpha:]-z]", "x-", false, Ignore}, RuleCase{"x[[:alpha:]-z]", "xq", false, Ignore},
@@ -126,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"!", "!", false, None}, RuleCase{"/", "x", true, None},
         // Malformed lines are left out; the others stay in force.
         RuleCase{"[abc\nkeep", "keep", false, Ignore}, RuleCase{"[abc", "[abc", false, None},
-        RuleCase{"[z-a]", "z", false, None}, RuleCase{"trailing\\", "trailing", false, None},
+        RuleCase{"trailing\\", "trailing", false, None},
         RuleCase{"bad\xFF\nkeep", "keep", false, Ignore},
         RuleCase{"bad\xFF", "bad\xFF", false, None},
         // Paths that are not UTF-8 are matched byte for byte.

@@ -141,7 +141,8 @@ std::optional<IgnoreGlob::Token> IgnoreGlob::parse_class(std::string_view glob, 
       ++i;
       const auto last = next_member();
       if (!last) return std::nullopt;
-      token.ranges.back().second = *last;  // reversed: a range that holds nothing
+      // A reversed range holds only its first character, already a member by itself.
+      if (*last >= token.ranges.back().first) token.ranges.back().second = *last;
       may_start_range = false;
       continue;
     }
