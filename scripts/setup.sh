@@ -20,6 +20,7 @@ packages=(
   libssl-dev
   openssl
   ripgrep
+  git
   libicu-dev
 )
 

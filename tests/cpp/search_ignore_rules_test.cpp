@@ -60,6 +60,48 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"[!abc].py", "b.py", false, None}, RuleCase{"[^abc].py", "d.py", false, Ignore},
         RuleCase{"[a-c]x", "bx", false, Ignore}, RuleCase{"[]a]x", "]x", false, Ignore},
         RuleCase{"[a-]x", "-x", false, Ignore}, RuleCase{"*", "anything.at/all", false, Ignore},
+        // Classes as git reads them: escapes, ranges, POSIX classes (ASCII members only).
+        RuleCase{"log[\\-_]1", "log-1", false, Ignore}, RuleCase{"log[\\-_]1", "log_1", false, Ignore},
+        RuleCase{"log[\\-_]1", "log\\1", false, None}, RuleCase{"[a\\]b]x", "]x", false, Ignore},
+        RuleCase{"[\\\\]x", "\\x", false, Ignore}, RuleCase{"[a-\\z]x", "mx", false, Ignore},
+        RuleCase{"[!]]x", "ax", false, Ignore}, RuleCase{"[!]]x", "]x", false, None},
+        RuleCase{"[]-a]x", "^x", false, Ignore}, RuleCase{"[]-a]x", "-x", false, None},
+        RuleCase{"[a-c-e]x", "-x", false, Ignore}, RuleCase{"[a-c-e]x", "dx", false, None},
+        // A reversed range holds its first character only.
+        RuleCase{"[z-a]x", "zx", false, Ignore}, RuleCase{"[z-a]x", "mx", false, None},
+        RuleCase{"[!z-a]x", "mx", false, Ignore}, RuleCase{"[!z-a]x", "zx", false, None},
+        RuleCase{"[[:digit:]]*.log", "1.log", false, Ignore},
+        RuleCase{"[[:digit:]]*.log", "a.log", false, None},
+        RuleCase{"x[[:alpha:]-z]", "x-", false, Ignore}, RuleCase{"x[[:alpha:]-z]", "xq", false, Ignore},
+        RuleCase{"[![:digit:]]", "1", false, None}, RuleCase{"[![:digit:]]", "a", false, Ignore},
+        RuleCase{"[[:alnum:]]", "_", false, None}, RuleCase{"[[:alnum:]]", "Z", false, Ignore},
+        RuleCase{"[[:alpha:]]", "1", false, None}, RuleCase{"[[:alpha:]]", "\xC3\xA9", false, None},
+        RuleCase{"[[:blank:]]", "\t", false, Ignore}, RuleCase{"[[:blank:]]", "\r", false, None},
+        RuleCase{"[[:cntrl:]]", "\x7F", false, Ignore}, RuleCase{"[[:cntrl:]]", " ", false, None},
+        RuleCase{"[[:graph:]]", "~", false, Ignore}, RuleCase{"[[:graph:]]", " ", false, None},
+        RuleCase{"[[:lower:]]", "a", false, Ignore}, RuleCase{"[[:lower:]]", "A", false, None},
+        RuleCase{"[[:print:]]", " ", false, Ignore}, RuleCase{"[[:print:]]", "\t", false, None},
+        RuleCase{"[[:punct:]]", "_", false, Ignore}, RuleCase{"[[:punct:]]", "a", false, None},
+        RuleCase{"[[:space:]]", "\r", false, Ignore}, RuleCase{"[[:space:]]", "\v", false, None},
+        RuleCase{"[[:upper:]]", "A", false, Ignore}, RuleCase{"[[:upper:]]", "a", false, None},
+        RuleCase{"[[:xdigit:]]", "F", false, Ignore}, RuleCase{"[[:xdigit:]]", "g", false, None},
+        // "[:" without ":]" is the member "["; an unknown name or an unclosed class matches
+        // nothing.
+        RuleCase{"[[:digit]x", ":x", false, Ignore}, RuleCase{"[[:digit]x", "1x", false, None},
+        RuleCase{"[[:foo:]]x", "fx", false, None}, RuleCase{"[[:digit:]x", "1x", false, None},
+        RuleCase{"[!]", "[!]", false, None},
+        // Where git departs from gitignore(5), the documentation is followed:
+        // other consecutive asterisks are ordinary ones (git reads "a/***/b" as "a/**/b" and,
+        // after a literal prefix, "fo**/bar" as "fo/**/bar")...
+        RuleCase{"a/***/b", "a/x/b", false, Ignore}, RuleCase{"a/***/b", "a/x/y/b", false, None},
+        RuleCase{"a/***/b", "a/b", false, None}, RuleCase{"fo**/bar", "foo/bar", false, Ignore},
+        RuleCase{"fo**/bar", "foo/x/bar", false, None},
+        // ...a "/" inside a class is a member that matches nothing, not a separator that
+        // anchors the glob (git ignores only "ac" beside the file)...
+        RuleCase{"[a/b]c", "x/ac", false, Ignore}, RuleCase{"[a/b]c", "bc", false, Ignore},
+        RuleCase{"a[/]b", "a/b", false, None},
+        // ...and "?" is one character, not one byte.
+        RuleCase{"?x", "\xC3\xA9x", false, Ignore}, RuleCase{"[!a]x", "\xC3\xA9x", false, Ignore},
         // The last matching rule decides; "!" re-admits.
         RuleCase{"*.log\n!keep.log", "keep.log", false, Whitelist},
         RuleCase{"!keep.log\n*.log", "keep.log", false, Ignore},
@@ -67,14 +109,26 @@ INSTANTIATE_TEST_SUITE_P(
         // Comments, blanks, escapes and trailing white space.
         RuleCase{"# comment\n\n   \n", "# comment", false, None},
         RuleCase{"\\#name", "#name", false, Ignore}, RuleCase{"\\!name", "!name", false, Ignore},
-        RuleCase{"name   \t", "name", false, Ignore}, RuleCase{"name\\ ", "name ", false, Ignore},
+        RuleCase{"name   ", "name", false, Ignore}, RuleCase{"name\\ ", "name ", false, Ignore},
         RuleCase{"name\\ ", "name", false, None}, RuleCase{"a\\*b", "a*b", false, Ignore},
         RuleCase{"a\\*b", "axb", false, None}, RuleCase{"name\r\nother", "name", false, Ignore},
         RuleCase{"\xEF\xBB\xBFname", "name", false, Ignore},
-        RuleCase{"name\xE3\x80\x80", "name", false, Ignore},  // ideographic space trimmed
+        // Only spaces are trailing blanks: a tab or an ideographic space is part of the name.
+        RuleCase{"t\t", "t\t", false, Ignore}, RuleCase{"t\t", "t", false, None},
+        RuleCase{"t \t", "t \t", false, Ignore}, RuleCase{"t\t ", "t\t", false, Ignore},
+        RuleCase{"name\xE3\x80\x80", "name", false, None},
+        RuleCase{"name\xE3\x80\x80", "name\xE3\x80\x80", false, Ignore},
+        // An escaped space is kept, the unescaped ones after it are not.
+        RuleCase{"foo\\  ", "foo ", false, Ignore}, RuleCase{"foo\\  ", "foo", false, None},
+        RuleCase{"foo\\  ", "foo  ", false, None}, RuleCase{"foo\\ \\ ", "foo  ", false, Ignore},
+        RuleCase{" x", " x", false, Ignore}, RuleCase{" x", "x", false, None},
+        // The last "/" marks a directory even after a backslash, which then escapes nothing.
+        RuleCase{"out\\\\/", "out\\", true, Ignore}, RuleCase{"out\\\\/", "out\\", false, None},
+        RuleCase{"foo\\/", "foo", true, None}, RuleCase{"foo\\/", "foo\\", true, None},
+        RuleCase{"!", "!", false, None}, RuleCase{"/", "x", true, None},
         // Malformed lines are left out; the others stay in force.
         RuleCase{"[abc\nkeep", "keep", false, Ignore}, RuleCase{"[abc", "[abc", false, None},
-        RuleCase{"[z-a]", "z", false, None}, RuleCase{"trailing\\", "trailing", false, None},
+        RuleCase{"trailing\\", "trailing", false, None},
         RuleCase{"bad\xFF\nkeep", "keep", false, Ignore},
         RuleCase{"bad\xFF", "bad\xFF", false, None},
         // Paths that are not UTF-8 are matched byte for byte.

@@ -1,16 +1,19 @@
 #include "lookups/search/walker.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "lookups/search/text_file.hpp"
 #include "search_test_tree.hpp"
 
 namespace {
@@ -18,6 +21,7 @@ namespace {
 using vyr::search::build_search_walker;
 using vyr::search::EntryType;
 using vyr::search::GitEnvironment;
+using vyr::search::read_regular_file;
 using vyr::search::WalkEntry;
 
 struct Walked {
@@ -307,5 +311,61 @@ TEST(SearchWalker, DirectoriesThatCannotBeListedAreSkipped) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(listing, "locked\nopen\nopen/a.py\nz.py\n");
 }
+
+// Lowers the soft limit on open files while it lives.
+class OpenFileLimit {
+ public:
+  explicit OpenFileLimit(rlim_t soft) {
+    getrlimit(RLIMIT_NOFILE, &saved_);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = soft;
+    lowered_ = setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+  }
+  ~OpenFileLimit() { setrlimit(RLIMIT_NOFILE, &saved_); }
+  bool lowered() const { return lowered_; }
+
+ private:
+  rlimit saved_{};
+  bool lowered_ = false;
+};
+
+class DeepWalk : public testing::TestWithParam<rlim_t> {};
+
+// 400 nested directories, each holding a file that the system lists before or after the
+// next directory: every one is walked and readable through the descriptor the walk gives,
+// whether the walk has to close and reopen directories (a tight limit) or not.
+TEST_P(DeepWalk, ReachesEveryLevelUnderTheOpenFileLimit) {
+  constexpr int kDepth = 400;
+  TestTree tree;
+  std::map<std::string, std::string> expected;  // path below the root, file content
+  std::string relative;
+  for (int level = 1; level <= kDepth; ++level) {
+    relative += relative.empty() ? "d" : "/d";
+    expected[relative] = "";
+    expected[relative + "/f"] = std::to_string(level);
+    tree.file(relative + "/f", std::to_string(level));
+  }
+  expected[relative + "/deep.txt"] = "bottom";
+  tree.file(relative + "/deep.txt", "bottom");
+
+  std::map<std::string, std::string> walked;
+  {
+    const OpenFileLimit limit(GetParam());
+    ASSERT_TRUE(limit.lowered());
+    build_search_walker(tree.root(), no_home()).walk([&](const WalkEntry& entry) {
+      if (entry.depth == 0) return;
+      std::string text;
+      if (entry.type == EntryType::File && !read_regular_file(entry.dir_fd, entry.name, text)) {
+        text = "(unreadable)";
+      }
+      walked[std::string(entry.path.substr(tree.root().size() + 1))] = text;
+    });
+  }
+  EXPECT_EQ(walked.size(), expected.size());
+  EXPECT_TRUE(walked == expected);
+  EXPECT_EQ(walked[relative + "/deep.txt"], "bottom");
+}
+
+INSTANTIATE_TEST_SUITE_P(OpenFileLimits, DeepWalk, testing::Values(256, 24));
 
 }  // namespace

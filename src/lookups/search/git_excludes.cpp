@@ -3,10 +3,9 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
-
-#include <re2/re2.h>
 
 #include "common/utf8.hpp"
 #include "lookups/search/text_file.hpp"
@@ -46,6 +45,92 @@ std::optional<std::string> setting_in_file(const std::optional<std::string>& pat
   return excludes_file_setting(*text, environment.home);
 }
 
+bool is_config_space(char c) {
+  return c == ' ' || c == '\t' || c == '\r';
+}
+
+bool equals_ignoring_case(std::string_view text, std::string_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c =
+        text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
+// A configuration value as git reads it from `at` (just after "="): blanks around it dropped,
+// each blank inside kept as a space, double quotes grouped, \" \\ \n \t \b escapes, a
+// backslash before a line feed continuing the line, "#" or ";" outside quotes starting a
+// comment. Nothing for an unknown escape or a line that ends inside quotes.
+std::optional<std::string> config_value(std::string_view text, std::size_t at) {
+  std::string value;
+  std::size_t pending_spaces = 0;
+  bool quoted = false;
+  bool comment = false;
+  for (; at < text.size(); ++at) {
+    char c = text[at];
+    if (c == '\n') break;
+    if (comment) continue;
+    if (!quoted && is_config_space(c)) {
+      if (!value.empty()) ++pending_spaces;
+      continue;
+    }
+    if (!quoted && (c == '#' || c == ';')) {
+      comment = true;
+      continue;
+    }
+    value.append(pending_spaces, ' ');
+    pending_spaces = 0;
+    if (c == '"') {
+      quoted = !quoted;
+      continue;
+    }
+    if (c == '\\') {
+      if (++at >= text.size()) return std::nullopt;
+      switch (text[at]) {
+        case '\n':
+          continue;
+        case 't':
+          c = '\t';
+          break;
+        case 'b':
+          c = '\b';
+          break;
+        case 'n':
+          c = '\n';
+          break;
+        case '\\':
+        case '"':
+          c = text[at];
+          break;
+        default:
+          return std::nullopt;
+      }
+    }
+    value += c;
+  }
+  if (quoted) return std::nullopt;
+  return value;
+}
+
+// The raw value of the first "excludesfile = ..." line, whatever its section.
+std::optional<std::string> excludes_file_value(std::string_view text) {
+  constexpr std::string_view kKey = "excludesfile";
+  for (std::size_t line = 0; line < text.size();) {
+    std::size_t end = text.find('\n', line);
+    if (end == std::string_view::npos) end = text.size();
+    std::size_t at = line;
+    while (at < end && is_config_space(text[at])) ++at;
+    if (equals_ignoring_case(text.substr(at, std::min(kKey.size(), end - at)), kKey)) {
+      at += kKey.size();
+      while (at < end && is_config_space(text[at])) ++at;
+      if (at < end && text[at] == '=') return config_value(text, at + 1);
+    }
+    line = end + 1;
+  }
+  return std::nullopt;
+}
 }  // namespace
 
 GitEnvironment GitEnvironment::from_process() {
@@ -58,30 +143,11 @@ GitEnvironment GitEnvironment::from_process() {
 
 std::optional<std::string> excludes_file_setting(std::string_view config_text,
                                                  const std::optional<std::string>& home) {
-  // Not a full configuration reader: the first such line anywhere counts.
-  const re2::RE2 setting = [] {
-    re2::RE2::Options options;
-    options.set_encoding(re2::RE2::Options::EncodingLatin1);
-    options.set_log_errors(false);
-    constexpr const char* kBlank = "[\\t\\n\\v\\f\\r ]";
-    const std::string blank = kBlank;
-    return re2::RE2("(?im)^" + blank + "*excludesfile" + blank + "*=" + blank + "*\"?" + blank +
-                        "*([^\\t\\n\\v\\f\\r ]+?)" + blank + "*\"?" + blank + "*$",
-                    options);
-  }();
-  std::string value;
-  if (!re2::RE2::PartialMatch(config_text, setting, &value)) return std::nullopt;
-  if (!is_valid_utf8(value)) return std::nullopt;
-  if (!home) return value;
-  std::string expanded;
-  for (char c : value) {
-    if (c == '~') {
-      expanded += *home;
-    } else {
-      expanded += c;
-    }
-  }
-  return expanded;
+  auto value = excludes_file_value(config_text);
+  if (!value || !is_valid_utf8(*value)) return std::nullopt;
+  // "~" names the home directory only at the start: "~" alone or "~/...".
+  if (home && (*value == "~" || value->starts_with("~/"))) value->replace(0, 1, *home);
+  return value;
 }
 
 std::optional<std::string> global_excludes_path(const GitEnvironment& environment) {

@@ -17,8 +17,9 @@ struct GitEnvironment {
   static GitEnvironment from_process();
 };
 
-// The value of the first "excludesfile = ..." line of a git configuration text, with every
-// "~" replaced by `home`; nothing when there is none or it is not UTF-8.
+// The value of the first "excludesfile = ..." line of a git configuration text, read as git
+// reads values (quotes, escapes, comments), with a leading "~" replaced by `home`; nothing
+// when there is none, it is malformed or it is not UTF-8.
 std::optional<std::string> excludes_file_setting(std::string_view config_text,
                                                  const std::optional<std::string>& home);
 

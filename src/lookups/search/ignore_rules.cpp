@@ -3,21 +3,26 @@
 #include <string>
 
 #include "common/utf8.hpp"
-#include "lookups/search/unicode_classes.hpp"
 
 namespace vyr::search {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-std::string_view trim_trailing_white_space(std::string_view line) {
-  while (!line.empty()) {
-    std::size_t start = line.size() - 1;
-    while (start > 0 && is_utf8_continuation(line[start])) --start;
-    if (!is_white_space(decode_utf8_at(line, start).code_point)) break;
-    line = line.substr(0, start);
+// Trailing spaces go, unless a backslash escapes them; tabs and other blanks stay.
+std::string_view trim_trailing_spaces(std::string_view line) {
+  std::size_t end = line.size();
+  std::size_t spaces_from = std::string_view::npos;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == ' ') {
+      if (spaces_from == std::string_view::npos) spaces_from = i;
+      continue;
+    }
+    if (line[i] == '\\') ++i;  // the escaped character is kept, a space too
+    spaces_from = std::string_view::npos;
   }
-  return line;
+  if (spaces_from != std::string_view::npos) end = spaces_from;
+  return line.substr(0, end);
 }
 
 }  // namespace
@@ -37,40 +42,32 @@ IgnoreRules IgnoreRules::parse(std::string_view file_text) {
 
 void IgnoreRules::add_line(std::string_view line) {
   if (line.starts_with('#')) return;
-  // "\ " at the end keeps a trailing blank.
-  if (!line.ends_with("\\ ")) line = trim_trailing_white_space(line);
-  if (line.empty()) return;
+  line = trim_trailing_spaces(line);
 
   bool whitelist = false;
-  bool anchored = false;
-  if (line.starts_with("\\!") || line.starts_with("\\#")) {
+  if (line.starts_with('!')) {
+    whitelist = true;
     line.remove_prefix(1);
-  } else {
-    if (line.starts_with('!')) {
-      whitelist = true;
-      line.remove_prefix(1);
-    }
-    if (line.starts_with('/')) {
-      anchored = true;
-      line.remove_prefix(1);
-    }
   }
+  // One trailing "/" means directories only, whatever comes before it.
   bool only_dir = false;
   if (line.ends_with('/')) {
     only_dir = true;
     line.remove_suffix(1);
-    if (line.ends_with('\\')) line.remove_suffix(1);
   }
+  bool anchored = false;
+  if (line.starts_with('/')) {
+    anchored = true;
+    line.remove_prefix(1);
+  }
+  if (line.empty()) return;
   std::string glob(line);
-  // Without a slash a glob matches at any depth.
-  if (!anchored && glob.find('/') == std::string::npos && !glob.starts_with("**/") &&
-      glob != "**") {
-    glob.insert(0, "**/");
-  }
   // "dir/**" matches what is inside the directory, not the directory itself.
   if (glob.ends_with("/**")) glob += "/*";
   auto parsed = IgnoreGlob::parse(glob);
   if (!parsed) return;
+  // Without a separator a glob matches at any depth.
+  if (!anchored && !parsed->has_separator()) parsed->match_at_any_depth();
   rules_.push_back(Rule{std::move(*parsed), whitelist, only_dir});
 }
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "common/file_descriptor.hpp"
+#include "lookups/search/directory_chain.hpp"
 #include "lookups/search/ignore_stack.hpp"
 #include "lookups/search/text_file.hpp"
 
@@ -63,28 +63,37 @@ struct DirectoryCloser {
 using DirectoryHandle = std::unique_ptr<DIR, DirectoryCloser>;
 
 // The entries of the directory `fd` in listing order, read in full so that the listing's
-// buffer is freed before the walk goes deeper.
-std::vector<Listed> list(int fd) {
-  std::vector<Listed> entries;
+// buffer is freed before the walk goes deeper; false when it cannot be opened for listing.
+bool list(int fd, std::vector<Listed>& entries) {
+  entries.clear();
   const int listing_fd = dup(fd);
-  if (listing_fd < 0) return entries;
+  if (listing_fd < 0) return false;
   DirectoryHandle directory(fdopendir(listing_fd));
   if (!directory) {
     close(listing_fd);
-    return entries;
+    return false;
   }
   while (const dirent* entry = readdir(directory.get())) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
     entries.push_back({std::string(name), type_of_entry(fd, *entry)});
   }
-  return entries;
+  return true;
 }
 
 bool entry_exists(const std::string& path) {
   struct stat status {};
   return lstat(path.c_str(), &status) == 0;
 }
+
+// One directory being walked: its entries and how far the walk has got through them.
+struct Listing {
+  std::vector<Listed> entries;
+  std::size_t next = 0;
+  // The lengths of the walk and match paths before the directory's name was added.
+  std::size_t walk_length = 0;
+  std::size_t match_length = 0;
+};
 
 class Walk {
  public:
@@ -97,12 +106,20 @@ class Walk {
     if (stat(root.c_str(), &status) != 0) return;
     const EntryType type = type_of_mode(status.st_mode);
     visit_(WalkEntry{root, type, 0, AT_FDCWD, root.c_str()});
-    if (type != EntryType::Directory) return;
-    const int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
+    if (type != EntryType::Directory || !directories_.open_root(root)) return;
     walk_path_ = root;
     enter_parents(root);
-    walk_directory(fd, 0);
+    start_listing(0, 0);
+    // Depth first without recursion: each step visits the next entry of the innermost
+    // directory, or climbs out of it when it has none left.
+    while (!listings_.empty()) {
+      Listing& listing = listings_.back();
+      if (listing.next < listing.entries.size()) {
+        visit_child(listing.entries[listing.next++]);
+      } else {
+        climb();
+      }
+    }
   }
 
  private:
@@ -131,16 +148,16 @@ class Walk {
     match_path_ = absolute;
   }
 
-  // Takes over `fd`, which holds the directory open while its entries are visited.
-  void walk_directory(int owned_fd, std::size_t depth) {
-    const FileDescriptor directory(owned_fd);
-    const int fd = directory.get();
-    const std::vector<Listed> entries = list(fd);
+  // Lists the innermost directory, just entered, and takes in its ignore files.
+  void start_listing(std::size_t walk_length, std::size_t match_length) {
+    const int fd = directories_.innermost();
+    Listing listing{{}, 0, walk_length, match_length};
+    directories_.retrying([&] { return list(fd, listing.entries); });
     // Only files that the listing shows are opened.
     bool has_git = false;
     bool has_dot_ignore = false;
     bool has_gitignore = false;
-    for (const Listed& entry : entries) {
+    for (const Listed& entry : listing.entries) {
       has_git = has_git || entry.name == ".git" || entry.name == ".jj";
       has_dot_ignore = has_dot_ignore || entry.name == ".ignore";
       has_gitignore = has_gitignore || entry.name == ".gitignore";
@@ -151,25 +168,38 @@ class Walk {
         return std::nullopt;
       }
       std::string text;
-      if (!read_regular_file(fd, name, text)) return std::nullopt;
+      if (!directories_.retrying([&] { return read_regular_file(fd, name, text); })) {
+        return std::nullopt;
+      }
       return text;
     });
-    for (const Listed& entry : entries) visit_child(fd, depth + 1, entry);
-    ignores_.pop();
+    listings_.push_back(std::move(listing));
   }
 
-  void visit_child(int fd, std::size_t depth, const Listed& entry) {
+  void climb() {
+    const Listing finished = std::move(listings_.back());
+    listings_.pop_back();
+    ignores_.pop();
+    walk_path_.resize(finished.walk_length);
+    match_path_.resize(finished.match_length);
+    // A parent that cannot be reopened as it was has vanished: the rest of it is skipped.
+    if (!directories_.leave() && !listings_.empty()) {
+      listings_.back().next = listings_.back().entries.size();
+    }
+  }
+
+  void visit_child(const Listed& entry) {
     const std::size_t walk_length = walk_path_.size();
     const std::size_t match_length = match_path_.size();
     push_name(walk_path_, entry.name);
     push_name(match_path_, entry.name);
     const bool is_dir = entry.type == EntryType::Directory;
     if (!ignores_.is_ignored(match_path_, is_dir)) {
-      visit_(WalkEntry{walk_path_, entry.type, depth, fd, entry.name.c_str()});
-      if (is_dir) {
-        const int child =
-            openat(fd, entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (child >= 0) walk_directory(child, depth);
+      visit_(WalkEntry{walk_path_, entry.type, listings_.size(), directories_.innermost(),
+                       entry.name.c_str()});
+      if (is_dir && directories_.enter(entry.name)) {
+        start_listing(walk_length, match_length);
+        return;
       }
     }
     walk_path_.resize(walk_length);
@@ -178,6 +208,8 @@ class Walk {
 
   const WalkVisitor& visit_;
   IgnoreStack ignores_;
+  DirectoryChain directories_;
+  std::vector<Listing> listings_;
   std::string walk_path_;
   std::string match_path_;
 };
