@@ -72,6 +72,10 @@ def test_hits_are_dicts_of_file_line_and_content_in_that_order(tree):
         ("é" * 201, "é$", [(1, "é" * 200)]),
         ("café\nnaïve\n", r"^\w+$", [(1, "café"), (2, "naïve")]),
         ("ABC\nabc\n", r"^[\u0041-\u005A]+$", [(1, "ABC")]),
+        ("aaaaaa\naaaaa\naaaaaaa\n", r"^a{2}{3}$", [(1, "aaaaaa")]),
+        ("a b\nab\n", "(?x) a b  # blanks and comments do not count", [(2, "ab")]),
+        ("αβ\nab\n", r"^[\w&&\p{Greek}]+$", [(1, "αβ")]),
+        ("é1\n\n", r"\p{Letter}", [(1, "é1")]),
     ],
 )
 def test_lines(tree, content, pattern, expected):
