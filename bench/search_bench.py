@@ -1,6 +1,8 @@
 """rg_search and rg_search_files against `rg -j1 --hidden` (one thread) and
 `grep -r`, on the Python sources Debian installs, with a literal and a regular expression,
 measured in one run and printed as ratios (module time / peer time; below 1 is faster).
+Each round times the module and every peer once, in turn, so that a slow spell of the
+machine falls on all sides alike; the figures are the medians over the rounds.
 
     python3 bench/search_bench.py [--build build] [--runs 5] [ROOT ...]
 """
@@ -18,18 +20,21 @@ DEFAULT_ROOTS = ["/usr/lib/python3.11", "/usr/lib/python3/dist-packages"]
 PATTERNS = [
     ("literal", "import os"),
     ("regex", r"def \w+_\w+\(self, \w+"),
+    ("repeated Unicode class", r"\w{50}"),
 ]
 
 
-def median_seconds(action, runs):
-    """Median wall time of `action` after one warm-up run (files in the page cache)."""
-    result = action()
-    times = []
+def interleaved_medians(actions, runs):
+    """Median wall time of each action over `runs` rounds, each round running every action
+    once in turn, after one warm-up round (files in the page cache); and each one's result."""
+    results = [action() for action in actions]
+    times = [[] for _ in actions]
     for _ in range(runs):
-        start = time.perf_counter()
-        action()
-        times.append(time.perf_counter() - start)
-    return statistics.median(times), result
+        for action, spent in zip(actions, times):
+            start = time.perf_counter()
+            action()
+            spent.append(time.perf_counter() - start)
+    return [statistics.median(spent) for spent in times], results
 
 
 def command_lines(command):
@@ -67,12 +72,14 @@ def main():
         ]
         print(f"\n{kind} pattern {pattern!r}")
         for name, action, peers in cases:
-            seconds, found = median_seconds(action, args.runs)
-            print(f"  {name:<16} {seconds * 1e3:8.1f} ms  {found:6d} results")
-            for peer_name, command in peers:
-                peer_seconds, peer_found = median_seconds(lambda: command_lines(command), args.runs)
+            actions = [action] + [
+                (lambda command=command: command_lines(command)) for _, command in peers
+            ]
+            seconds, found = interleaved_medians(actions, args.runs)
+            print(f"  {name:<16} {seconds[0] * 1e3:8.1f} ms  {found[0]:6d} results")
+            for (peer_name, _), peer_seconds, peer_found in zip(peers, seconds[1:], found[1:]):
                 print(f"    vs {peer_name:<20} {peer_seconds * 1e3:8.1f} ms  {peer_found:6d} results"
-                      f"  ratio {seconds / peer_seconds:5.2f}x")
+                      f"  ratio {seconds[0] / peer_seconds:5.2f}x")
 
 
 if __name__ == "__main__":

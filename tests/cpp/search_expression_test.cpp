@@ -83,7 +83,6 @@ TEST(Expression, ReadsPerlClassesAndEscapesTheUnicodeWay) {
       {"^[\\u0041-\\u005A]+$", "ABC", true},        // ... inside a class too
       {"^[\\u{e9}\\U0001F600]+$", "\xC3\xA9\xF0\x9F\x98\x80", true},
       {"^(?<word>ab)c$", "abc", true},              // named group
-      {"^\\Q.*\\E$", ".*", true},                   // quoted text untouched
       {"^\\p{Greek}+$", "\xCE\xB1\xCE\xB2", true},  // property names untouched
       {"^.$", "\xE2\x82\xAC", true},                // "." is one character
       {"a.b", "a\nb", false},                       // ... but not a line feed
@@ -92,6 +91,82 @@ TEST(Expression, ReadsPerlClassesAndEscapesTheUnicodeWay) {
       {"(?m)^b", "a\nb", true},                     // unless asked
       {"ABC", "abc", false},                        // case-sensitive
       {"(?i)\xC3\x89T\xC3\x89", "\xC3\xA9t\xC3\xA9", true},
+  };
+  for (const auto& [pattern, text, matches] : cases) {
+    auto compiled = compile_expression(pattern);
+    ASSERT_TRUE(compiled) << pattern << ": " << compiled.error().message;
+    EXPECT_EQ(re2::RE2::PartialMatch(text, *compiled->exact), matches) << pattern;
+  }
+}
+
+TEST(Expression, ReadsWhatTheDialectAcceptsAsItMeansIt) {
+  const std::string a1009(1009, 'a');
+  const std::string a1010(1010, 'a');
+  const MatchCase cases[] = {
+      // A repetition of a repetition.
+      {"^a**$", "aaa", true},
+      {"^a{2}{3}$", "aaaaaa", true},
+      {"^a{2}{3}$", "aaaaa", false},
+      {"^a{2}{3}$", "aaaaaaa", false},
+      {"^a*?+$", "aaa", true},
+      {"^(?:a{10}){101}$", a1010, true},  // each count within the limit
+      {"^(?:a{10}){101}$", a1009, false},
+      {"^(?:ab){1001,}$", std::string(2002, 'a'), false},
+      // Blanks around the counts.
+      {"^a{ 2 }$", "aa", true},
+      {"^a{ 1 , 2 }$", "aa", true},
+      // Verbose mode drops blanks and comments, but not escaped or bracketed blanks.
+      {"(?x) a b # comment\n c", "abc", true},
+      {"(?x)a\\ b", "a b", true},
+      {"(?x)a b", "a b", false},
+      {"(?x:a b)c d", "abc d", true},
+      {"(?x)a{ 1 2 }", std::string(12, 'a'), true},
+      // Class set operations.
+      {"^[\\w&&\\p{Greek}]$", "\xCE\xB1", true},
+      {"^[\\w&&\\p{Greek}]$", "a", false},
+      {"^[a-z--aeiou]+$", "bcd", true},
+      {"^[a-z--aeiou]$", "e", false},
+      {"^[a-c~~b-d]+$", "ad", true},
+      {"^[a-c~~b-d]$", "b", false},
+      {"^[a-z&&[^x]--[y]]+$", "abz", true},
+      {"^[a-z&&[^x]--[y]]$", "x", false},
+      {"^[]a]+$", "]a", true},
+      {"^[a-]+$", "-a", true},
+      {"^[[:alpha:][:digit:]]+$", "a1", true},
+      {"^[[:^digit:]]$", "\xC3\xA9", true},
+      {"^[:alpha:]+$", "pal:", true},  // outside brackets only a class of the characters
+      // Properties by their long names and values.
+      {"^\\p{Letter}+$",
+       "\xC3\xA9"
+       "a",
+       true},
+      {"^\\p{letter}$", "1", false},
+      {"^\\p{Greek}$", "\xCE\xB1", true},
+      {"^\\p{sc=Greek}$", "a", false},
+      {"^\\p{gc:Uppercase_Letter}$", "A", true},
+      {"^\\p{Is_Uppercase}$", "A", true},
+      {"^\\p{gc!=Lu}$", "A", false},
+      {"^\\PL$", "1", true},
+      {"^(?i)\\p{Lu}$", "a", true},
+      // Case folding: simple Unicode folding, or ASCII only without Unicode.
+      {"(?i)k", "\xE2\x84\xAA", true},  // KELVIN SIGN
+      {"(?i-u)k", "\xE2\x84\xAA", false},
+      {"(?i-u)k", "K", true},
+      {"^(?i)[^k]$", "K", false},
+      // Without Unicode, the classes are ASCII.
+      {"^(?-u)\\w$", "\xC3\xA9", false},
+      {"^(?-u)\\w$", "_", true},
+      {"(?-u:\\b)x", "a x", true},
+      {"(?-u:\\b)x", "ax", false},
+      // Flags, groups, escapes.
+      {"(?s)a.b", "a\nb", true},
+      {"a(?i)b|c", "C", true},
+      {"(a(?i)b)c", "aBC", false},
+      {"^(?P<w>ab)(?<v>c)$", "abc", true},
+      {"^\\x41\\u{1F600}\\U0001F600$", "A\xF0\x9F\x98\x80\xF0\x9F\x98\x80", true},
+      {"^\\ \\#\\&\\~\\-$", " #&~-", true},
+      {"(?R)^a.$", "a\r", false},
+      {"(?U)^a+?$", "aaa", true},
   };
   for (const auto& [pattern, text, matches] : cases) {
     auto compiled = compile_expression(pattern);
@@ -135,29 +210,127 @@ struct ErrorCase {
   std::string message;
 };
 
-TEST(Expression, ErrorShowsThePatternTheFaultyPartAndTheReason) {
+// The message for a one-line pattern, with the marker under it.
+std::string message(const std::string& pattern, const std::string& marker,
+                    const std::string& reason) {
+  return "regex parse error:\n    " + pattern + "\n    " + marker + "\nerror: " + reason;
+}
+
+TEST(Expression, RefusesWhatTheDialectRefusesWithItsTextAndMarker) {
   const ErrorCase cases[] = {
-      {"(abc", "regex parse error:\n    (abc\n    ^^^^\nerror: missing )"},
-      {"abc)", "regex parse error:\n    abc)\n    ^^^^\nerror: unexpected )"},
-      {"a\\q", "regex parse error:\n    a\\q\n     ^^\nerror: invalid escape sequence"},
-      {"[z-a]", "regex parse error:\n    [z-a]\n     ^^^\nerror: invalid character class range"},
-      {"*a", "regex parse error:\n    *a\n    ^\nerror: no argument for repetition operator"},
-      {"\xC3\xA9(", "regex parse error:\n    \xC3\xA9(\n    ^^\nerror: missing )"},
-      {"\\w\\q", "regex parse error:\n    \\w\\q\n      ^^\nerror: invalid escape sequence"},
-      {"a\\.b\\", "regex parse error:\n    a\\.b\\\n        ^\nerror: trailing \\"},
-      // Syntax that RE2 reads only after the rewrite does not hide the real fault.
-      {"(?<n>a", "regex parse error:\n    (?<n>a\n    ^^^^^^\nerror: missing )"},
-      {"\\u00e9(", "regex parse error:\n    \\u00e9(\n    ^^^^^^^\nerror: missing )"},
-      {"\\u0041\\q",
-       "regex parse error:\n    \\u0041\\q\n          ^^\nerror: invalid escape sequence"},
-      {"a\n(b", "regex parse error:\n" + std::string(79, '~') + "\n1: a\n   ^\n2: (b\n   ^^\n" +
-                    std::string(79, '~') + "\nerror: missing )"},
+      {"(abc", message("(abc", "^", "unclosed group")},
+      {"abc)", message("abc)", "   ^", "unopened group")},
+      {"a(b|c", message("a(b|c", " ^", "unclosed group")},
+      {"a\\q", message("a\\q", " ^^", "unrecognized escape sequence")},
+      {"[z-a]",
+       message("[z-a]", " ^^^", "invalid character class range, the start must be <= the end")},
+      {"*a", message("*a", "^", "repetition operator missing expression")},
+      {"(?i)*", message("(?i)*", "    ^", "repetition operator missing expression")},
+      {"(?)", message("(?)", " ^", "repetition operator missing expression")},
+      {"\xC3\xA9(", message("\xC3\xA9(", " ^", "unclosed group")},
+      {"a\\",
+       message("a\\", " ^", "incomplete escape sequence, reached end of pattern prematurely")},
+      // Counted repetitions.
+      {"foo {", message("foo {", "    ^", "unclosed counted repetition")},
+      {"a{1", message("a{1", " ^^", "unclosed counted repetition")},
+      {"a{1 2}", message("a{1 2}", " ^^^", "unclosed counted repetition")},
+      {"a{}", message("a{}", "  ^", "repetition quantifier expects a valid decimal")},
+      {"b{x}", message("b{x}", "  ^", "repetition quantifier expects a valid decimal")},
+      {"a{2, }", message("a{2, }", "     ^", "repetition quantifier expects a valid decimal")},
+      {"x{,2}", message("x{,2}", "  ^", "repetition quantifier expects a valid decimal")},
+      {"x{2,1}",
+       message("x{2,1}", " ^^^^^", "invalid repetition count range, the start must be <= the end")},
+      {"x{99999999999}", message("x{99999999999}", "  ^^^^^^^^^^^", "decimal literal invalid")},
+      {"{2}", message("{2}", "^", "repetition operator missing expression")},
+      // Escapes.
+      {"\\0", message("\\0", "^^", "backreferences are not supported")},
+      {"a\\9", message("a\\9", " ^^", "backreferences are not supported")},
+      {"\\Q.\\E", message("\\Q.\\E", "^^", "unrecognized escape sequence")},
+      {"\\C", message("\\C", "^^", "unrecognized escape sequence")},
+      {"\\x{D800}",
+       message("\\x{D800}", "   ^^^^", "hexadecimal literal is not a Unicode scalar value")},
+      {"\\x{}", message("\\x{}", "  ^^", "hexadecimal literal empty")},
+      {"\\xG0", message("\\xG0", "  ^", "invalid hexadecimal digit")},
+      {"\\u{41", message("\\u{41", "  ^^^",
+                         "incomplete escape sequence, reached end of pattern prematurely")},
+      {"\\p{Foo}", message("\\p{Foo}", "^^^^^^^", "Unicode property not found")},
+      {"\\p{sc=Foo}", message("\\p{sc=Foo}", "^^^^^^^^^^", "Unicode property value not found")},
+      {"\\p\\d", message("\\p\\d", "  ^", "invalid Unicode character class")},
+      {"\\b{foo}", message("\\b{foo}", "   ^^^",
+                           "unrecognized special word boundary assertion, valid choices are: "
+                           "start, end, start-half or end-half")},
+      // Classes.
+      {"[\\d-z]", message("[\\d-z]", " ^^", "invalid range boundary, must be a literal")},
+      {"[a", message("[a", "^", "unclosed character class")},
+      {"[a[b]", message("[a[b]", "^", "unclosed character class")},
+      {"[\\A]", message("[\\A]", " ^^", "invalid escape sequence found in character class")},
+      // Flags and names.
+      {"(?i-i)a", message("(?i-i)a", "  ^ ^", "duplicate flag")},
+      {"(?--i)a", message("(?--i)a", "  ^^", "flag negation operator repeated")},
+      {"(?i-)a", message("(?i-)a", "   ^", "dangling flag negation operator")},
+      {"(?q)", message("(?q)", "  ^", "unrecognized flag")},
+      {"(?P<a>x)(?P<a>y)",
+       message("(?P<a>x)(?P<a>y)", "    ^       ^", "duplicate capture group name")},
+      {"(?P<>x)", message("(?P<>x)", "    ^", "empty capture group name")},
+      {"(?P<1>x)", message("(?P<1>x)", "    ^", "invalid capture group character")},
+      {"(?P<a", message("(?P<a", "     ^", "unclosed capture group name")},
+      {"(?=a)", message("(?=a)", "^",
+                        "look-around, including look-ahead and look-behind, is not supported")},
+      // Without Unicode, nothing may match part of a character.
+      {"(?-u)\\xFF", message("(?-u)\\xFF", "     ^^^^", "pattern can match invalid UTF-8")},
+      {"(?-u).", message("(?-u).", "     ^", "pattern can match invalid UTF-8")},
+      {"(?-u)\\W", message("(?-u)\\W", "     ^^", "pattern can match invalid UTF-8")},
+      {"(?-u)[^a]", message("(?-u)[^a]", "     ^^^^", "pattern can match invalid UTF-8")},
+      {"(?-u)[\xC3\xA9]", message("(?-u)[\xC3\xA9]", "      ^", "Unicode not allowed here")},
+      {"(?-u)\\pL", message("(?-u)\\pL", "     ^^^", "Unicode not allowed here")},
+      // What this search cannot run.
+      {"\\bfoo", message("\\bfoo", "^^",
+                         "Unicode-aware word boundaries are not supported by this search; "
+                         "(?-u:\\b) is the ASCII word boundary")},
+      {"a\\B", message("a\\B", " ^^",
+                       "Unicode-aware word boundaries are not supported by this search; (?-u:\\b) "
+                       "is the ASCII word boundary")},
+      {"\\<a",
+       message("\\<a", "^^", "word start and end assertions are not supported by this search")},
+      {"a\\b{end}", message("a\\b{end}", " ^^^^^^^",
+                            "word start and end assertions are not supported by this search")},
+      {"(?mR)^a",
+       message("(?mR)^a", "     ^", "line anchors in CRLF mode are not supported by this search")},
   };
-  for (const auto& [pattern, message] : cases) {
+  for (const auto& [pattern, expected] : cases) {
     auto compiled = compile_expression(pattern);
     ASSERT_FALSE(compiled) << pattern;
-    EXPECT_EQ(compiled.error().message, message);
+    EXPECT_EQ(compiled.error().message, expected);
   }
+}
+
+TEST(Expression, PatternsOfSeveralLinesAreNumbered) {
+  const std::string divider(79, '~');
+  const ErrorCase cases[] = {
+      {"a\n(b", "regex parse error:\n" + divider + "\n1: a\n2: (b\n   ^\n" + divider +
+                    "\nerror: unclosed group"},
+      // A faulty part across lines is named by its lines and columns.
+      {"(?x)a{1\n", "regex parse error:\n" + divider + "\n1: (?x)a{1\n" + divider +
+                        "\non line 1 (column 6) through line 2 (column 0)\n"
+                        "error: unclosed counted repetition"},
+  };
+  for (const auto& [pattern, expected] : cases) {
+    auto compiled = compile_expression(pattern);
+    ASSERT_FALSE(compiled) << pattern;
+    EXPECT_EQ(compiled.error().message, expected);
+  }
+}
+
+TEST(Expression, NestingDeeperThanTheLimitIsRefused) {
+  const std::string deep = std::string(250, '(') + "a" + std::string(250, ')');
+  EXPECT_TRUE(compile_expression(deep));
+  const std::string deeper = "(" + deep + ")";
+  auto compiled = compile_expression(deeper);
+  ASSERT_FALSE(compiled);
+  EXPECT_TRUE(compiled.error().message.ends_with(
+      "error: exceed the maximum number of nested parentheses/brackets (250)"));
+  // A very deep pattern is refused without exhausting the stack.
+  EXPECT_FALSE(compile_expression(std::string(200000, '(') + std::string(200000, ')')));
 }
 
 TEST(Expression, ProgramOverTenMebibytesIsRefused) {

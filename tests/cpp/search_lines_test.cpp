@@ -57,7 +57,7 @@ TEST(MatchingLines, SplitsAtLineFeedsAndNumbersEveryLine) {
       {"a[^z]*c|b", "a\nb\nc", {{2, "b"}}},   // a match across lines hides none
       {"(?s)a.*", "a\nb\na", {{1, "a"}, {3, "a"}}},
       {"\\n", "a\nb", {}},
-      {"\\bx\\b", "x\nax\nx", {{1, "x"}, {3, "x"}}},
+      {"(?-u:\\b)x(?-u:\\b)", "x\nax\nx", {{1, "x"}, {3, "x"}}},
       {"^$", "a\n\nb\n", {{2, ""}}},
       {"^$", "a\r\n\r\nb", {{2, ""}}},
       {"ab", "xab\nab ab\nba", {{1, "xab"}, {2, "ab ab"}}},  // plain text
@@ -71,9 +71,10 @@ TEST(MatchingLines, SplitsAtLineFeedsAndNumbersEveryLine) {
 // The whole-text search must find exactly the lines that matching each line alone finds.
 TEST(MatchingLines, AgreeWithMatchingEachLineAlone) {
   const std::string patterns[] = {
-      "",          "a",        "^a",     "a$",        "^$",      "ab|^b",      "a\\s+b",  "[^x]+",
-      "\\bab",     "b\\B",     "(?s).a", "\\Ab|c\\z", "(?m)^a$", "a(?:\\n|b)", "(?-m)a$", "x*",
-      "\\w\\W\\w", "[ab]{3,}", "a.*b",   "ab",        "a\nb",    "b a",
+      "",        "a",          "^a",          "a$",         "^$",        "ab|^b",
+      "a\\s+b",  "[^x]+",      "(?-u:\\b)ab", "b(?-u:\\b)", "(?s).a",    "\\Ab|c\\z",
+      "(?m)^a$", "a(?:\\n|b)", "(?-m)a$",     "x*",         "\\w\\W\\w", "[ab]{3,}",
+      "a.*b",    "ab",         "a\nb",        "b a",
   };
   std::vector<Expression> expressions;
   for (const std::string& pattern : patterns) expressions.push_back(*compile_expression(pattern));

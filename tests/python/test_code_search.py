@@ -72,6 +72,10 @@ def test_hits_are_dicts_of_file_line_and_content_in_that_order(tree):
         ("é" * 201, "é$", [(1, "é" * 200)]),
         ("café\nnaïve\n", r"^\w+$", [(1, "café"), (2, "naïve")]),
         ("ABC\nabc\n", r"^[\u0041-\u005A]+$", [(1, "ABC")]),
+        ("aaaaaa\naaaaa\naaaaaaa\n", r"^a{2}{3}$", [(1, "aaaaaa")]),
+        ("a b\nab\n", "(?x) a b  # blanks and comments do not count", [(2, "ab")]),
+        ("αβ\nab\n", r"^[\w&&\p{Greek}]+$", [(1, "αβ")]),
+        ("é1\n\n", r"\p{Letter}", [(1, "é1")]),
     ],
 )
 def test_lines(tree, content, pattern, expected):
@@ -209,14 +213,18 @@ def test_unreadable_ignore_file_is_skipped(tree):
 @pytest.mark.parametrize(
     "pattern, file_pattern, message",
     [
-        ("(", None, "regex parse error:\n    (\n    ^\nerror: missing )"),
-        ("(", "[", "regex parse error:\n    (\n    ^\nerror: missing )"),
-        ("ok", "a(", "regex parse error:\n    a($\n    ^^^\nerror: missing )"),
+        ("(", None, "regex parse error:\n    (\n    ^\nerror: unclosed group"),
+        ("(", "[", "regex parse error:\n    (\n    ^\nerror: unclosed group"),
+        ("ok", "a(", "regex parse error:\n    a($\n     ^\nerror: unclosed group"),
         ("ok", "?x", "regex parse error:\n    ?x$\n    ^\n"
-                     "error: no argument for repetition operator"),
+                     "error: repetition operator missing expression"),
+        ("foo {", None, "regex parse error:\n    foo {\n        ^\n"
+                        "error: unclosed counted repetition"),
+        ("ok", "*.{py", "regex parse error:\n    .*\\.{py$\n         ^\n"
+                        "error: repetition quantifier expects a valid decimal"),
         ("ab" * 700000, None, "Compiled regex exceeds size limit of 10485760 bytes."),
     ],
-    ids=["search", "both", "file", "file repetition", "size"],
+    ids=["search", "both", "file", "file repetition", "count", "file count", "size"],
 )
 def test_invalid_patterns_raise_runtime_error(tree, pattern, file_pattern, message):
     root = tree({"a.py": "ok\n"})

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,9 +17,11 @@ struct PatternSpan {
   std::size_t end;
 };
 
-// "regex parse error:", the pattern with `faulty` marked under it, and "error: <reason>".
+// "regex parse error:", the pattern with `faulty` (and the `original` it clashes with, if
+// any) marked under it, and "error: <reason>". A pattern of several lines is shown numbered
+// between two dividers; a part that spans lines is named by its lines and columns instead.
 std::string regex_parse_error(std::string_view pattern, PatternSpan faulty,
-                              std::string_view reason);
+                              std::optional<PatternSpan> original, std::string_view reason);
 
 // The message for a pattern whose compiled program is too large.
 std::string regex_size_error();

@@ -1,26 +1,44 @@
-// Unicode meanings of the Perl classes \d, \s and \w, as regular-expression class items and
-// as a code point test. The expression library reads these classes as ASCII only.
+// The code point sets behind a pattern's classes: \d \s \w, [:name:] classes, \p{...}
+// properties, and the closure of a set under simple case folding. Unicode data comes from ICU.
 #pragma once
 
+#include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "lookups/search/code_point_set.hpp"
+
 namespace vyr::search {
 
-// Class items (the text between "[" and "]") for the class letter d, s or w.
-std::string_view class_items(char letter);
+// \d, \s or \w (by its lower-case letter): Unicode-aware, or the ASCII forms.
+CodePointSet unicode_perl_class(char letter);
+CodePointSet ascii_perl_class(char letter);
 
-// Class items for the complement of \s (what [^\s] holds), for use inside a class.
-const std::string& non_space_items();
+// A [:name:] class (alnum, alpha, ascii, blank, cntrl, digit, graph, lower, print, punct,
+// space, upper, word, xdigit); nothing for another name.
+std::optional<CodePointSet> ascii_class(std::string_view name);
 
-// Class items for the complement of \w (what \W holds), as explicit ranges, for use inside a
-// class; worked out on first use.
-const std::string& non_word_items();
+// \pN or \p{Name}: a binary property, a general category or a script. The error is the
+// reason to report.
+std::expected<CodePointSet, std::string> unicode_property(std::string_view name);
 
-// Items of \D, for use inside a class.
-inline constexpr std::string_view kNonDigitItems = "\\P{Nd}";
+// \p{name=value}: the value of a general category, script, script extensions, age, or a
+// grapheme cluster, sentence or word break property.
+std::expected<CodePointSet, std::string> unicode_property(std::string_view name,
+                                                          std::string_view value);
+
+// Adds every code point that simple case folding makes equal to one in the set.
+void close_over_simple_case(CodePointSet& set);
+
+// Adds the other case of every ASCII letter in the set.
+void close_over_ascii_case(CodePointSet& set);
 
 // Whether the code point has the Unicode White_Space property.
 bool is_white_space(char32_t code_point);
+
+// Rust's char::is_alphabetic and char::is_alphanumeric, which decide capture names.
+bool is_alphabetic(char32_t code_point);
+bool is_alphanumeric(char32_t code_point);
 
 }  // namespace vyr::search

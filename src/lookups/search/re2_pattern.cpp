@@ -1,0 +1,407 @@
+#include "lookups/search/re2_pattern.hpp"
+
+#include <cstdio>
+#include <utility>
+
+#include "common/utf8.hpp"
+#include "lookups/search/code_point_set.hpp"
+#include "lookups/search/unicode_classes.hpp"
+
+namespace vyr::search {
+namespace {
+
+constexpr std::string_view kInvalidUtf8 = "pattern can match invalid UTF-8";
+constexpr std::string_view kUnicodeNotAllowed = "Unicode not allowed here";
+// What this search cannot run: each needs look-around, which a linear-time engine lacks.
+constexpr std::string_view kUnicodeWordBoundary =
+    "Unicode-aware word boundaries are not supported by this search; (?-u:\\b) is the ASCII "
+    "word boundary";
+constexpr std::string_view kWordStartOrEnd =
+    "word start and end assertions are not supported by this search";
+constexpr std::string_view kCrlfLineAnchor =
+    "line anchors in CRLF mode are not supported by this search";
+
+// RE2 takes counts up to 1000, and nested counts whose product stays within that.
+constexpr uint32_t kRepeatBudget = 1000;
+// Written-out repetitions longer than this could never fit the program size limit.
+constexpr std::size_t kExpansionLimit = 4 * static_cast<std::size_t>(kPatternSizeLimit);
+
+template <class T>
+using Translated = std::expected<T, PatternError>;
+
+std::unexpected<PatternError> refuse(PatternSpan where, std::string_view reason) {
+  return std::unexpected(PatternError{std::string(reason), where, std::nullopt});
+}
+
+const CodePointSet& surrogates() {
+  static const CodePointSet set = CodePointSet::range(0xD800, 0xDFFF);
+  return set;
+}
+
+bool is_ascii_alnum(char32_t c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+void append_escaped(std::string& out, char32_t c) {
+  if (is_ascii_alnum(c)) {
+    out += static_cast<char>(c);
+    return;
+  }
+  char escape[16];
+  std::snprintf(escape, sizeof escape, "\\x{%X}", static_cast<unsigned>(c));
+  out += escape;
+}
+
+void append_literal(std::string& out, char32_t c) {
+  if (c > 0x7F) {
+    append_utf8(out, c);
+  } else {
+    append_escaped(out, c);
+  }
+}
+
+void append_items(std::string& out, const CodePointSet& set) {
+  for (const CodePointRange& range : set.ranges()) {
+    append_escaped(out, range.first);
+    if (range.last != range.first) {
+      out += '-';
+      append_escaped(out, range.last);
+    }
+  }
+}
+
+// A class as RE2 reads it, written the shorter way round. Surrogates never occur in UTF-8
+// text, so either form means the same.
+std::string class_text(CodePointSet set) {
+  set.subtract(surrogates());
+  if (set.is_single()) {
+    std::string text;
+    append_literal(text, set.ranges().front().first);
+    return text;
+  }
+  CodePointSet complement = set;
+  complement.negate();
+  complement.subtract(surrogates());
+  if (set.empty()) return "[^\\x{0}-\\x{10FFFF}]";
+  std::string text;
+  if (!complement.empty() && complement.ranges().size() < set.ranges().size()) {
+    text = "[^";
+    append_items(text, complement);
+  } else {
+    text = "[";
+    append_items(text, set);
+  }
+  text += ']';
+  return text;
+}
+
+struct Fragment {
+  std::string exact;
+  std::string line_candidates;
+  std::optional<std::string> literal;  // when the fragment is plain text
+
+  static Fragment same(std::string text) {
+    Fragment fragment{text, text, std::nullopt};
+    return fragment;
+  }
+  static Fragment text(std::string plain) {
+    return Fragment{std::string(), std::string(), std::move(plain)}.with_literal_forms();
+  }
+  Fragment with_literal_forms() {
+    for (const char32_t c : utf32()) append_literal(exact, c);
+    line_candidates = exact;
+    return std::move(*this);
+  }
+  std::u32string utf32() const {
+    std::u32string out;
+    const std::string& plain = *literal;
+    for (std::size_t i = 0; i < plain.size();) {
+      const DecodedChar decoded = decode_utf8_at(plain, i);
+      out += decoded.code_point;
+      i += decoded.length;
+    }
+    return out;
+  }
+  void append(const Fragment& next) {
+    exact += next.exact;
+    line_candidates += next.line_candidates;
+    if (literal && next.literal) {
+      *literal += *next.literal;
+    } else {
+      literal.reset();
+    }
+  }
+  void wrap(std::string_view suffix) {
+    exact = "(?:" + exact + ")" + std::string(suffix);
+    line_candidates = "(?:" + line_candidates + ")" + std::string(suffix);
+    if (!suffix.empty()) literal.reset();
+  }
+};
+
+class Translator {
+ public:
+  Translated<Fragment> translate(const PatternNode& node, uint8_t& flags, uint32_t budget) {
+    const bool unicode = flags & flag::kUnicode;
+    switch (node.kind) {
+      case NodeKind::kEmpty:
+        return Fragment::text("");
+      case NodeKind::kFlags:
+        flags = static_cast<uint8_t>((flags | node.flags_on) & ~node.flags_off);
+        return Fragment::text("");
+      case NodeKind::kLiteral:
+        return literal(node, flags);
+      case NodeKind::kDot: {
+        if (!unicode) return refuse(node.span, kInvalidUtf8);
+        CodePointSet any = CodePointSet::range(0, kMaxCodePoint);
+        if (!(flags & flag::kDotAll)) {
+          any.subtract(CodePointSet::single('\n'));
+          if (flags & flag::kCrlf) any.subtract(CodePointSet::single('\r'));
+        }
+        return Fragment::same(class_text(std::move(any)));
+      }
+      case NodeKind::kAssertion:
+        return assertion(node, flags);
+      case NodeKind::kUnicodeClass:
+      case NodeKind::kPerlClass:
+      case NodeKind::kBracketed: {
+        auto set = class_set(node, flags);
+        if (!set) return std::unexpected(std::move(set.error()));
+        return Fragment::same(class_text(std::move(*set)));
+      }
+      case NodeKind::kRepetition:
+        return repetition(node, flags, budget);
+      case NodeKind::kGroup: {
+        uint8_t inner = static_cast<uint8_t>((flags | node.flags_on) & ~node.flags_off);
+        auto child = translate(node.children.front(), inner, budget);
+        if (child) child->wrap("");
+        return child;
+      }
+      case NodeKind::kAlternation: {
+        Fragment joined = Fragment::same("");
+        for (std::size_t i = 0; i < node.children.size(); ++i) {
+          auto branch = translate(node.children[i], flags, budget);
+          if (!branch) return branch;
+          if (i > 0) joined.append(Fragment::same("|"));
+          joined.append(*branch);
+        }
+        joined.wrap("");
+        return joined;
+      }
+      case NodeKind::kConcat: {
+        Fragment joined = Fragment::text("");
+        for (const PatternNode& child : node.children) {
+          auto part = translate(child, flags, budget);
+          if (!part) return part;
+          joined.append(*part);
+        }
+        return joined;
+      }
+      default:  // class items occur only inside brackets
+        return refuse(node.span, kInvalidUtf8);
+    }
+  }
+
+ private:
+  static Translated<Fragment> literal(const PatternNode& node, uint8_t flags) {
+    const bool unicode = flags & flag::kUnicode;
+    const char32_t c = node.first;
+    if (!unicode && node.byte_escape && c > 0x7F) return refuse(node.span, kInvalidUtf8);
+    if (!(flags & flag::kCaseInsensitive)) {
+      std::string plain;
+      append_utf8(plain, c);
+      return Fragment::text(std::move(plain));
+    }
+    CodePointSet folded = CodePointSet::single(c);
+    if (unicode) {
+      close_over_simple_case(folded);
+    } else {
+      close_over_ascii_case(folded);
+    }
+    return Fragment::same(class_text(std::move(folded)));
+  }
+
+  static Translated<Fragment> assertion(const PatternNode& node, uint8_t flags) {
+    const bool multi_line = flags & flag::kMultiLine;
+    switch (node.assertion) {
+      case Assertion::kStartLine:
+        if (!multi_line) return Fragment{"\\A", "(?m:^)", std::nullopt};
+        if (flags & flag::kCrlf) return refuse(node.span, kCrlfLineAnchor);
+        return Fragment::same("(?m:^)");
+      case Assertion::kEndLine:
+        if (!multi_line) return Fragment{"\\z", "(?m:$)", std::nullopt};
+        if (flags & flag::kCrlf) return refuse(node.span, kCrlfLineAnchor);
+        return Fragment::same("(?m:$)");
+      case Assertion::kStartText:
+        return Fragment{"\\A", "(?m:^)", std::nullopt};
+      case Assertion::kEndText:
+        return Fragment{"\\z", "(?m:$)", std::nullopt};
+      case Assertion::kWordBoundary:
+        if (flags & flag::kUnicode) return refuse(node.span, kUnicodeWordBoundary);
+        return Fragment::same("\\b");
+      case Assertion::kNotWordBoundary:
+        if (flags & flag::kUnicode) return refuse(node.span, kUnicodeWordBoundary);
+        // Between the bytes of one character, which a text of UTF-8 cannot be split at.
+        return refuse(node.span, kInvalidUtf8);
+      default:
+        return refuse(node.span, kWordStartOrEnd);
+    }
+  }
+
+  Translated<Fragment> repetition(const PatternNode& node, uint8_t& flags, uint32_t budget) {
+    const bool greedy = node.greedy != static_cast<bool>(flags & flag::kSwapGreed);
+    const char* lazy = greedy ? "" : "?";
+    const uint32_t min = node.min;
+    const std::optional<uint32_t> max = node.max;
+    const PatternNode& child_node = node.children.front();
+    std::string op;
+    if (min == 0 && max == 1) {
+      op = "?";
+    } else if (min == 0 && !max) {
+      op = "*";
+    } else if (min == 1 && !max) {
+      op = "+";
+    }
+    if (!op.empty()) {
+      auto child = translate(child_node, flags, budget);
+      if (child) child->wrap(op + lazy);
+      return child;
+    }
+    const uint32_t count = max ? *max : min;
+    if (count <= budget) {
+      auto child = translate(child_node, flags, count == 0 ? budget : budget / count);
+      if (!child) return child;
+      char counts[32];
+      if (!max) {
+        std::snprintf(counts, sizeof counts, "{%u,}%s", min, lazy);
+      } else if (*max != min) {
+        std::snprintf(counts, sizeof counts, "{%u,%u}%s", min, *max, lazy);
+      } else {
+        std::snprintf(counts, sizeof counts, "{%u}%s", min, lazy);
+      }
+      child->wrap(counts);
+      return child;
+    }
+    // Beyond what RE2 counts: written out, each copy with the whole budget again.
+    auto child = translate(child_node, flags, budget);
+    if (!child) return child;
+    const std::size_t copies = static_cast<std::size_t>(max ? *max : min) + 1;
+    if (copies * (child->exact.size() + 8) > kExpansionLimit) {
+      PatternError too_large{std::string(), node.span, std::nullopt, true};
+      return std::unexpected(std::move(too_large));
+    }
+    Fragment once = *child;
+    once.wrap("");
+    Fragment optional = *child;
+    optional.wrap(std::string("?") + lazy);
+    Fragment written = Fragment::same("");
+    for (uint32_t i = 0; i < min; ++i) written.append(once);
+    if (!max) {
+      Fragment rest = *child;
+      rest.wrap(std::string("*") + lazy);
+      written.append(rest);
+    } else {
+      for (uint32_t i = min; i < *max; ++i) written.append(optional);
+    }
+    written.literal.reset();
+    return written;
+  }
+
+  // Closes a class under case folding when asked, then negates it; without Unicode, a
+  // class that reaches past ASCII could match part of a character.
+  static Translated<CodePointSet> fold_and_negate(CodePointSet set, const PatternNode& node,
+                                                  uint8_t flags) {
+    const bool unicode = flags & flag::kUnicode;
+    if (flags & flag::kCaseInsensitive) {
+      if (unicode) {
+        close_over_simple_case(set);
+      } else {
+        close_over_ascii_case(set);
+      }
+    }
+    if (node.negated) set.negate();
+    if (!unicode && !set.is_ascii()) return refuse(node.span, kInvalidUtf8);
+    return set;
+  }
+
+  static Translated<CodePointSet> class_set(const PatternNode& node, uint8_t flags) {
+    const bool unicode = flags & flag::kUnicode;
+    switch (node.kind) {
+      case NodeKind::kLiteral:
+      case NodeKind::kClassRange: {
+        const char32_t last = node.kind == NodeKind::kLiteral ? node.first : node.last;
+        if (!unicode && last > 0x7F) {
+          return refuse(node.span, node.byte_escape ? kInvalidUtf8 : kUnicodeNotAllowed);
+        }
+        return CodePointSet::range(node.first, last);
+      }
+      case NodeKind::kAsciiClass:
+        return fold_and_negate(*ascii_class(node.name), node, flags);
+      case NodeKind::kUnicodeClass: {
+        if (!unicode) return refuse(node.span, kUnicodeNotAllowed);
+        auto set =
+            node.value ? unicode_property(node.name, *node.value) : unicode_property(node.name);
+        if (!set) return refuse(node.span, set.error());
+        return fold_and_negate(std::move(*set), node, flags);
+      }
+      case NodeKind::kPerlClass: {
+        CodePointSet set =
+            unicode ? unicode_perl_class(node.letter) : ascii_perl_class(node.letter);
+        if (node.negated) set.negate();
+        if (!unicode && !set.is_ascii()) return refuse(node.span, kInvalidUtf8);
+        return set;
+      }
+      case NodeKind::kBracketed: {
+        auto set = class_set(node.children.front(), flags);
+        if (!set) return set;
+        return fold_and_negate(std::move(*set), node, flags);
+      }
+      case NodeKind::kClassUnion: {
+        CodePointSet all;
+        for (const PatternNode& item : node.children) {
+          auto set = class_set(item, flags);
+          if (!set) return set;
+          all.add(*set);
+        }
+        return all;
+      }
+      case NodeKind::kClassSetOperation: {
+        auto lhs = class_set(node.children[0], flags);
+        if (!lhs) return lhs;
+        auto rhs = class_set(node.children[1], flags);
+        if (!rhs) return rhs;
+        if (flags & flag::kCaseInsensitive) {
+          const auto close = unicode ? close_over_simple_case : close_over_ascii_case;
+          close(*lhs);
+          close(*rhs);
+        }
+        if (node.letter == '&') {
+          lhs->intersect(*rhs);
+        } else if (node.letter == '-') {
+          lhs->subtract(*rhs);
+        } else {
+          lhs->symmetric_difference(*rhs);
+        }
+        return lhs;
+      }
+      default:  // kEmpty
+        return CodePointSet();
+    }
+  }
+};
+
+}  // namespace
+
+std::expected<Re2Pattern, PatternError> read_pattern(std::string_view pattern) {
+  auto tree = parse_pattern(pattern);
+  if (!tree) return std::unexpected(std::move(tree.error()));
+  uint8_t flags = flag::kUnicode;
+  auto fragment = Translator().translate(*tree, flags, kRepeatBudget);
+  if (!fragment) return std::unexpected(std::move(fragment.error()));
+  Re2Pattern written{std::move(fragment->exact), std::move(fragment->line_candidates),
+                     std::nullopt};
+  if (fragment->literal && !fragment->literal->empty())
+    written.literal = std::move(fragment->literal);
+  return written;
+}
+
+}  // namespace vyr::search
