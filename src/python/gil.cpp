@@ -1,7 +1,5 @@
 #include "python/gil.hpp"
 
-#include <cxxabi.h>
-
 // Exported by every CPython 3, but declared only outside the limited API's headers.
 extern "C" PyAPI_FUNC(int) PyGILState_Check(void);
 
@@ -12,16 +10,6 @@ thread_local int hold_count = 0;
 
 // Set once a request for the GIL has ended in the interpreter unwinding this thread.
 thread_local bool gil_taken_for_good = false;
-
-template <class Take>
-auto take_gil(Take take) {
-  try {
-    return take();
-  } catch (abi::__forced_unwind&) {
-    gil_taken_for_good = true;
-    throw;
-  }
-}
 
 }  // namespace
 
@@ -45,7 +33,7 @@ void note_gil_taken_for_good() {
 }
 
 EnsuredGil::EnsuredGil() : acquired_(hold_count == 0) {
-  if (acquired_) state_ = take_gil([] { return PyGILState_Ensure(); });
+  if (acquired_) state_ = noting_gil_loss([] { return PyGILState_Ensure(); });
   ++hold_count;
 }
 
@@ -62,7 +50,7 @@ ReleasedGil::ReleasedGil() : saved_count_(hold_count), thread_state_(PyEval_Save
 
 ReleasedGil::~ReleasedGil() noexcept(false) {
   if (gil_taken_for_good) return;
-  take_gil([this] { PyEval_RestoreThread(thread_state_); });
+  detail::noting_gil_loss([this] { PyEval_RestoreThread(thread_state_); });
   hold_count = saved_count_;
 }
 

@@ -37,6 +37,17 @@ namespace detail {
 // Records that the interpreter has taken this thread's GIL for good.
 void note_gil_taken_for_good();
 
+// Runs `work`; when the interpreter ends the thread inside it, records the loss on the way out.
+template <class Work>
+decltype(auto) noting_gil_loss(Work&& work) {
+  try {
+    return std::forward<Work>(work)();
+  } catch (abi::__forced_unwind&) {
+    note_gil_taken_for_good();
+    throw;
+  }
+}
+
 // Holds the GIL for a scope: only counts when this thread already holds it through
 // the module, otherwise takes it from the interpreter (any thread).
 class EnsuredGil {
@@ -58,12 +69,7 @@ class EnsuredGil {
 template <class Work>
 decltype(auto) with_gil(Work&& work) {
   const detail::EnsuredGil gil;
-  try {
-    return std::forward<Work>(work)();
-  } catch (abi::__forced_unwind&) {
-    detail::note_gil_taken_for_good();
-    throw;
-  }
+  return detail::noting_gil_loss(std::forward<Work>(work));
 }
 
 // Lets other threads run Python for a scope; the module's count on this thread is set
