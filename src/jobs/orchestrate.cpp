@@ -6,7 +6,6 @@
 #include "analyzers/gather.hpp"
 #include "jobs/config.hpp"
 #include "jobs/fastapi_routes_value.hpp"
-#include "jobs/machine_info.hpp"
 #include "jobs/payload.hpp"
 #include "jobs/polling.hpp"
 #include "jobs/progress_reporter.hpp"
@@ -15,6 +14,7 @@
 #include "jobs/submission.hpp"
 #include "jobs/syntax_tree.hpp"
 #include "lookups/test_examples/find_examples.hpp"
+#include "machine/machine_info.hpp"
 #include "python/gil.hpp"
 
 namespace vyr::jobs {
@@ -77,8 +77,8 @@ PyResult<std::string> orchestrate(std::string file_path, std::string method_name
   if (!fastapi_routes) return python::failed(std::move(fastapi_routes.error()));
   auto python_version = host_python_version();
   if (!python_version) return python::failed(std::move(python_version.error()));
-  json::Value machine_info =
-      config->machine_info ? std::move(*config->machine_info) : json::Value(collect_machine_info());
+  json::Value machine_info = config->machine_info ? std::move(*config->machine_info)
+                                                  : json::Value(machine::collect_machine_info());
 
   const std::string payload =
       write_job_payload(build_job_payload(GatheredJob{.method_name = method_name,

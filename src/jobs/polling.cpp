@@ -3,9 +3,9 @@
 #include <chrono>
 #include <thread>
 
+#include "http/service_client.hpp"
+#include "http/service_url.hpp"
 #include "jobs/job_records.hpp"
-#include "jobs/service_client.hpp"
-#include "jobs/service_url.hpp"
 #include "json/writer.hpp"
 
 namespace vyr::jobs {
@@ -38,7 +38,7 @@ Result<std::string> poll_until_done(const PollRequest& request, const PollPause&
     // No status code is checked: the body decides.
     auto response = request();
     if (!response) return std::unexpected(response.error());
-    const std::string parse_error = "Parse error: " + std::string(kDecodingError);
+    const std::string parse_error = "Parse error: " + std::string(http::kDecodingError);
     if (!response->body) return fail(parse_error);
     auto answer = read_job_status_response(*response->body);
     if (!answer) return fail(parse_error);
@@ -59,13 +59,14 @@ Result<std::string> poll_until_done(const PollRequest& request, const PollPause&
 
 Result<std::string> poll_until_done(std::string_view base_url, std::string_view api_key,
                                     std::int64_t job_id, const ProgressCallback& report) {
-  auto client = create_client();
+  auto client = http::create_client();
   if (!client) return std::unexpected(client.error());
-  HttpRequest poll;
-  poll.url =
-      service_url(base_url, "/cli/vyr_python/content_responses") + "/" + std::to_string(job_id);
-  poll.headers.push_back(bearer_header(api_key));
-  return poll_until_done([&] { return send_request(*client, poll); }, pause_between_polls, report);
+  http::HttpRequest poll;
+  poll.url = http::service_url(base_url, "/cli/vyr_python/content_responses") + "/" +
+             std::to_string(job_id);
+  poll.headers.push_back(http::bearer_header(api_key));
+  return poll_until_done([&] { return http::send_request(*client, poll); }, pause_between_polls,
+                         report);
 }
 
 }  // namespace vyr::jobs

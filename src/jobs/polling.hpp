@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "common/error.hpp"
-#include "jobs/http_client.hpp"
+#include "http/http_client.hpp"
 
 namespace vyr::jobs {
 
@@ -18,7 +18,7 @@ inline constexpr int POLL_INTERVAL_SECS = 2;
 // Receives (message, progress from 0 to 94). An empty function means no callback.
 using ProgressCallback = std::function<void(const std::string& message, std::uint8_t progress)>;
 // Sends one poll request and waits for its head; its error is the whole "Request failed: {e}".
-using PollRequest = std::function<Result<HttpResponse>()>;
+using PollRequest = std::function<Result<http::HttpResponse>()>;
 // Waits between two attempts.
 using PollPause = std::function<void()>;
 

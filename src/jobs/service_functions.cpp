@@ -1,8 +1,8 @@
 #include "jobs/service_functions.hpp"
 
+#include "http/service_client.hpp"
 #include "jobs/polling.hpp"
 #include "jobs/progress_reporter.hpp"
-#include "jobs/service_client.hpp"
 #include "jobs/submission.hpp"
 
 namespace vyr::jobs {
@@ -23,11 +23,12 @@ python::PyResult<std::string> py_poll_job(std::string base_url, std::string api_
 }
 
 python::PyResult<std::string> py_ping(std::string base_url, std::optional<std::string> api_key) {
-  return python::raise_error_as(ExceptionClass::RuntimeError, ping(base_url, api_key));
+  return python::raise_error_as(ExceptionClass::RuntimeError, http::ping(base_url, api_key));
 }
 
 python::PyResult<std::string> py_get_user_stats(std::string base_url, std::string api_key) {
-  return python::raise_error_as(ExceptionClass::RuntimeError, get_user_stats(base_url, api_key));
+  return python::raise_error_as(ExceptionClass::RuntimeError,
+                                http::get_user_stats(base_url, api_key));
 }
 
 }  // namespace vyr::jobs

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "jobs/http_client.hpp"
+#include "http/http_client.hpp"
 
 namespace {
 
@@ -64,11 +64,11 @@ class StallingServer {
 };
 
 // One GET of `path` with a 300 ms timeout.
-vyr::Result<vyr::jobs::HttpResponse> get_with_short_timeout(const StallingServer& server,
+vyr::Result<vyr::http::HttpResponse> get_with_short_timeout(const StallingServer& server,
                                                             const std::string& path) {
-  auto client = vyr::jobs::HttpClient::create(300ms);
+  auto client = vyr::http::HttpClient::create(300ms);
   if (!client) return std::unexpected(client.error());
-  vyr::jobs::HttpRequest request;
+  vyr::http::HttpRequest request;
   request.url = server.url(path);
   return client->send(request);
 }

@@ -1,4 +1,4 @@
-#include "jobs/local_address.hpp"
+#include "machine/local_address.hpp"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace vyr::jobs {
+namespace vyr::machine {
 namespace {
 
 // ---- MAC text ----
@@ -209,4 +209,4 @@ TEST(FindLocalIpv4, AgreesWithTheKernelsSourceAddressChoice) {
 }
 
 }  // namespace
-}  // namespace vyr::jobs
+}  // namespace vyr::machine

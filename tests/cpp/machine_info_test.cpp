@@ -1,4 +1,4 @@
-#include "jobs/machine_info.hpp"
+#include "machine/machine_info.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "temp_tree.hpp"
-#include "jobs/fingerprint.hpp"
-#include "jobs/host_name.hpp"
-#include "jobs/system_files.hpp"
 #include "json/writer.hpp"
+#include "machine/fingerprint.hpp"
+#include "machine/host_name.hpp"
+#include "machine/system_files.hpp"
+#include "temp_tree.hpp"
 
-namespace vyr::jobs {
+namespace vyr::machine {
 namespace {
 
 using test_support::TempTree;
@@ -260,4 +260,4 @@ TEST(MachineInfoJson, TenMembersSortedWithUnsignedIntegers) {
 }
 
 }  // namespace
-}  // namespace vyr::jobs
+}  // namespace vyr::machine

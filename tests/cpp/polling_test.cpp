@@ -11,7 +11,7 @@
 namespace {
 
 using vyr::Result;
-using vyr::jobs::HttpResponse;
+using vyr::http::HttpResponse;
 using vyr::jobs::poll_progress;
 using vyr::jobs::poll_until_done;
 
@@ -81,8 +81,8 @@ TEST(PollLoop, ProcessingIsReportedAfterThePauseAndBeforeTheNextRequest) {
       });
   ASSERT_TRUE(result);
   const std::vector<std::string> expected = {
-      "request", "Status: queued 0",  "pause", "Processing... 0",
-      "request", "Status: running 0", "pause", "Processing... 0",
+      "request", "Status: queued 0",   "pause", "Processing... 0",
+      "request", "Status: running 0",  "pause", "Processing... 0",
       "request", "Status: completed 1"};
   EXPECT_EQ(events, expected);
 }

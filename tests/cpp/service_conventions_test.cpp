@@ -4,15 +4,15 @@
 #include <map>
 #include <string>
 
-#include "jobs/body_text.hpp"
-#include "jobs/service_url.hpp"
-#include "jobs/status_text.hpp"
+#include "http/body_text.hpp"
+#include "http/service_url.hpp"
+#include "http/status_text.hpp"
 
 namespace {
 
-using vyr::jobs::decode_body_text;
-using vyr::jobs::service_url;
-using vyr::jobs::status_text;
+using vyr::http::decode_body_text;
+using vyr::http::service_url;
+using vyr::http::status_text;
 
 TEST(ServiceUrl, RemovesEveryTrailingSlashAndAppendsThePathAsText) {
   struct Case {
@@ -87,9 +87,9 @@ TEST(StatusText, CodeBlankAndReasonPhraseOrUnknown) {
   // Every other code from 300 to 999 (306, 419, 499, 509, 599, ...) has none.
   for (long code = 300; code <= 999; ++code) {
     const auto phrase = phrases.find(code);
-    EXPECT_EQ(status_text(code), std::to_string(code) + " " +
-                                     (phrase != phrases.end() ? phrase->second
-                                                              : "<unknown status code>"));
+    EXPECT_EQ(status_text(code),
+              std::to_string(code) + " " +
+                  (phrase != phrases.end() ? phrase->second : "<unknown status code>"));
   }
 }
 

@@ -5,13 +5,13 @@
 #include <optional>
 #include <string>
 
-#include "jobs/url_parser.hpp"
+#include "http/url_parser.hpp"
 
 namespace {
 
-using vyr::jobs::parse_url;
-using vyr::jobs::redacted_url;
-using vyr::jobs::serialize_url;
+using vyr::http::parse_url;
+using vyr::http::redacted_url;
+using vyr::http::serialize_url;
 
 std::optional<std::string> normalised(const std::string& text) {
   const auto url = parse_url(text);
@@ -66,11 +66,13 @@ TEST(UrlParser, EncodesPathQueryAndFragmentWithTheirOwnSets) {
 TEST(UrlParser, LowersSchemeAndHostAndWritesDomainsInAscii) {
   expect_cases({
       {"HTTP://LOCALHOST:1/A", "http://localhost:1/A"},
-      {"http://b\xC3\xBC" "cher.invalid/", "http://xn--bcher-kva.invalid/"},
+      {"http://b\xC3\xBC"
+       "cher.invalid/",
+       "http://xn--bcher-kva.invalid/"},
       {"http://B%C3%BCcher.invalid/", "http://xn--bcher-kva.invalid/"},
       {"http://ex%41mple.com/", "http://example.com/"},
       {"https://\xEF\xBC\xA5\xEF\xBC\xB8.com/", "https://ex.com/"},  // full-width letters
-      {"http://fa\xC3\x9F.de/", "http://xn--fa-hia.de/"},              // not transitional
+      {"http://fa\xC3\x9F.de/", "http://xn--fa-hia.de/"},            // not transitional
       {"http://XN--BCHER-KVA.invalid/", "http://xn--bcher-kva.invalid/"},
       {"http://a!b_c/", "http://a!b_c/"},
       {"Mailto:Someone", "mailto:Someone"},
@@ -148,7 +150,9 @@ TEST(UrlParser, KeepsCredentialsAndHidesThePasswordWhenShown) {
 TEST(UrlParser, OtherSchemesAndFileUrls) {
   expect_cases({
       {"localhost:8000/ping", "localhost:8000/ping"},
-      {"mailto:a b\x01" "c", "mailto:a b%01c"},
+      {"mailto:a b\x01"
+       "c",
+       "mailto:a b%01c"},
       {"foo://h/a/../b", "foo://h/b"},
       {"foo:/a/../b", "foo:/b"},
       {"foo:/.//x", "foo:/.//x"},
@@ -172,7 +176,9 @@ TEST(UrlParser, RefusesTextThatIsNoAbsoluteUrl) {
       {"http://user@/", std::nullopt},
       {"http://a b/", std::nullopt},
       {"http://a%20b/", std::nullopt},
-      {"http://a\x01" "b/", std::nullopt},
+      {"http://a\x01"
+       "b/",
+       std::nullopt},
       {"http://a<b/", std::nullopt},
       {"http://%ef%bf%bd/", std::nullopt},
       {"http://xn--/", std::nullopt},

@@ -1,4 +1,4 @@
-#include "jobs/zlib_stream.hpp"
+#include "http/zlib_stream.hpp"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -18,7 +18,7 @@ std::string inflate_all(const std::string& stream, std::size_t size) {
 }
 
 TEST(ZlibStream, EmptyPayloadIsTheEightByteStream) {
-  const auto stream = vyr::jobs::zlib_compress("");
+  const auto stream = vyr::http::zlib_compress("");
   ASSERT_TRUE(stream);
   EXPECT_EQ(*stream, std::string("\x78\x9C\x03\x00\x00\x00\x00\x01", 8));
 }
@@ -26,7 +26,7 @@ TEST(ZlibStream, EmptyPayloadIsTheEightByteStream) {
 TEST(ZlibStream, LargePayloadRoundTripsWithTheLevel6Header) {
   std::string payload;
   for (int i = 0; payload.size() < 300000; ++i) payload += "{\"line\":" + std::to_string(i) + "}";
-  const auto stream = vyr::jobs::zlib_compress(payload);
+  const auto stream = vyr::http::zlib_compress(payload);
   ASSERT_TRUE(stream);
   EXPECT_EQ(stream->substr(0, 2), "\x78\x9C");
   EXPECT_LT(stream->size(), payload.size());

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "common/utf8.hpp"
-#include "jobs/body_text.hpp"
+#include "http/body_text.hpp"
 #include "jobs/job_records.hpp"
 #include "json/writer.hpp"
 
@@ -34,6 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view content_type = bytes.substr(0, line_end);
   const std::string_view body =
       line_end == std::string_view::npos ? std::string_view{} : bytes.substr(line_end + 1);
-  check(vyr::is_valid_utf8(vyr::jobs::decode_body_text(body, content_type)));
+  check(vyr::is_valid_utf8(vyr::http::decode_body_text(body, content_type)));
   return 0;
 }

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "jobs/url_parser.hpp"
+#include "http/url_parser.hpp"
 
 namespace {
 
@@ -17,9 +17,9 @@ void check(bool condition) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const auto url = vyr::jobs::parse_url(text);
+  const auto url = vyr::http::parse_url(text);
   if (!url) return 0;
-  const std::string serialized = vyr::jobs::serialize_url(*url);
+  const std::string serialized = vyr::http::serialize_url(*url);
   if (url->scheme == "http" || url->scheme == "https") {
     check(url->host && !url->host->empty());
     for (const char c : serialized) {
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       check(byte > 0x20 && byte < 0x7F);
     }
   }
-  const auto again = vyr::jobs::parse_url(serialized);
-  check(again && vyr::jobs::serialize_url(*again) == serialized);
+  const auto again = vyr::http::parse_url(serialized);
+  check(again && vyr::http::serialize_url(*again) == serialized);
   return 0;
 }

@@ -8,13 +8,13 @@
 #include <string_view>
 #include <utility>
 
+#include "http/zlib_stream.hpp"
 #include "jobs/config.hpp"
-#include "jobs/machine_info.hpp"
 #include "jobs/payload.hpp"
 #include "jobs/syntax_tree.hpp"
-#include "jobs/zlib_stream.hpp"
 #include "json/reader.hpp"
 #include "json/writer.hpp"
+#include "machine/machine_info.hpp"
 #include "python/function.hpp"
 
 namespace {
@@ -46,7 +46,7 @@ PyResult<std::int64_t> parse_source_ast_ns(std::string source) {
 }
 
 PyResult<std::int64_t> collect_machine_info_ns() {
-  return nanoseconds_of([] { vyr::json::Value info = vyr::jobs::collect_machine_info(); });
+  return nanoseconds_of([] { vyr::json::Value info = vyr::machine::collect_machine_info(); });
 }
 
 // Times to build the value and to free it again: {"build_ns", "free_ns"}.
@@ -91,7 +91,7 @@ PyResult<std::string> payload_stage_ns(std::string payload_json, std::string con
         vyr::jobs::build_job_payload(std::move(gathered), std::move(python_version), *config));
   });
   vyr::Result<std::string> compressed;
-  const auto compress_ns = nanoseconds_of([&] { compressed = vyr::jobs::zlib_compress(written); });
+  const auto compress_ns = nanoseconds_of([&] { compressed = vyr::http::zlib_compress(written); });
   if (!compressed) return vyr::python::failed(Failure::runtime_error(compressed.error().message));
   return vyr::json::write({{"write_ns", write_ns},
                            {"compress_ns", compress_ns},

@@ -1,9 +1,9 @@
-#include "jobs/url_parser.hpp"
+#include "http/url_parser.hpp"
 
-#include "jobs/url_host.hpp"
-#include "jobs/url_percent.hpp"
+#include "http/url_host.hpp"
+#include "http/url_percent.hpp"
 
-namespace vyr::jobs {
+namespace vyr::http {
 namespace {
 
 constexpr int kEnd = -1;
@@ -27,9 +27,15 @@ enum class State {
   Fragment,
 };
 
-bool is_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
-char lower(int c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c); }
+bool is_alpha(int c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool is_digit(int c) {
+  return c >= '0' && c <= '9';
+}
+char lower(int c) {
+  return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+}
 
 // Without leading and trailing controls and spaces, and without any tab, CR or LF.
 std::string cleaned(std::string_view text) {
@@ -292,8 +298,8 @@ std::optional<ParsedUrl> parse_url(std::string_view text) {
           if (is_windows_drive_letter(buffer)) {
             state = State::Path;  // the buffer becomes the first segment
           } else {
-            auto host = buffer.empty() ? std::optional<std::string>("")
-                                       : parse_url_host(buffer, true);
+            auto host =
+                buffer.empty() ? std::optional<std::string>("") : parse_url_host(buffer, true);
             if (!host) return std::nullopt;
             url.host = *host == "localhost" ? "" : std::move(*host);
             buffer.clear();
@@ -365,8 +371,12 @@ std::optional<ParsedUrl> parse_url(std::string_view text) {
   return url;
 }
 
-std::string serialize_url(const ParsedUrl& url) { return serialize(url, false); }
+std::string serialize_url(const ParsedUrl& url) {
+  return serialize(url, false);
+}
 
-std::string redacted_url(const ParsedUrl& url) { return serialize(url, true); }
+std::string redacted_url(const ParsedUrl& url) {
+  return serialize(url, true);
+}
 
-}  // namespace vyr::jobs
+}  // namespace vyr::http

@@ -1,4 +1,4 @@
-#include "jobs/system_files.hpp"
+#include "machine/system_files.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -8,7 +8,7 @@
 #include "common/read_file.hpp"
 #include "common/utf8.hpp"
 
-namespace vyr::jobs {
+namespace vyr::machine {
 namespace {
 
 std::optional<std::string> read_text(const std::string& root, std::string_view relative_path) {
@@ -112,4 +112,4 @@ std::optional<std::string> release_field(const std::string& root, const std::str
   return field_of(read_text(root, "etc/lsb-release"), lsb_release_key);
 }
 
-}  // namespace vyr::jobs
+}  // namespace vyr::machine

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace vyr::jobs {
+namespace vyr::machine {
 
 // The first eight bytes of the SHA-256 digest of `text`, read big-endian.
 std::uint64_t sha256_prefix(std::string_view text);
@@ -17,4 +17,4 @@ std::uint64_t compute_machine_fingerprint(const std::string& machine_name,
                                           const std::string& machine_os_arch,
                                           const std::string& machine_os);
 
-}  // namespace vyr::jobs
+}  // namespace vyr::machine

@@ -1,4 +1,4 @@
-#include "jobs/host_name.hpp"
+#include "machine/host_name.hpp"
 
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 
 #include "common/utf8.hpp"
 
-namespace vyr::jobs {
+namespace vyr::machine {
 
 std::string host_name_from_buffer(std::string_view buffer) {
   const std::string_view name = buffer.substr(0, buffer.find('\0'));
@@ -22,4 +22,4 @@ std::string host_name() {
   return host_name_from_buffer(std::string_view(buffer.data(), buffer.size()));
 }
 
-}  // namespace vyr::jobs
+}  // namespace vyr::machine

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace vyr::jobs {
+namespace vyr::machine {
 
 // One brand text per logical processor, in the order of the "cpuN" lines of /proc/stat
 // (the combined "cpu" line counts for none). A processor's brand is the trimmed "model name"
@@ -23,4 +23,4 @@ std::uint64_t total_memory_bytes(const std::string& root);
 std::optional<std::string> release_field(const std::string& root, const std::string& os_release_key,
                                          const std::string& lsb_release_key);
 
-}  // namespace vyr::jobs
+}  // namespace vyr::machine

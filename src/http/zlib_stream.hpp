@@ -6,10 +6,10 @@
 
 #include "common/error.hpp"
 
-namespace vyr::jobs {
+namespace vyr::http {
 
 // The whole stream, built in memory. Errors: "Compression error: {e}" while the bytes are
 // taken, "Compression finish error: {e}" while the stream is finished, {e} being zlib's text.
 Result<std::string> zlib_compress(std::string_view bytes);
 
-}  // namespace vyr::jobs
+}  // namespace vyr::http

@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-namespace vyr::jobs {
+namespace vyr::http {
 
 // The host as a URL writes it ("xn--bcher-kva.example", "127.0.0.1", "[::1]"), or nothing
 // for text that is no host. `special`: the URL's scheme is http, https, ws, wss, ftp or file.
 std::optional<std::string> parse_url_host(std::string_view input, bool special);
 
-}  // namespace vyr::jobs
+}  // namespace vyr::http

@@ -6,7 +6,7 @@
 
 #include "json/value.hpp"
 
-namespace vyr::jobs {
+namespace vyr::machine {
 
 struct MachineInfo {
   std::string machine_name;
@@ -30,4 +30,4 @@ MachineInfo collect_machine_info(const std::string& root = "/");
 // the three counts are unsigned integers. Lets `json::Value value = info;` work.
 void to_json(json::Value& value, const MachineInfo& info);
 
-}  // namespace vyr::jobs
+}  // namespace vyr::machine

@@ -9,16 +9,16 @@
 #include <string_view>
 #include <vector>
 
-namespace vyr::jobs {
+namespace vyr::http {
 
 struct ParsedUrl {
   std::string scheme;  // lower case, without ":"
   std::string username;
   std::string password;
-  std::optional<std::string> host;  // serialized; empty for a "file:" URL without one
+  std::optional<std::string> host;    // serialized; empty for a "file:" URL without one
   std::optional<std::uint16_t> port;  // none for the scheme's default port
-  bool opaque_path = false;  // "mailto:x": the path is its only item, written as it is
-  std::vector<std::string> path;  // the segments, percent-encoded
+  bool opaque_path = false;           // "mailto:x": the path is its only item, written as it is
+  std::vector<std::string> path;      // the segments, percent-encoded
   std::optional<std::string> query;
   std::optional<std::string> fragment;
 };
@@ -39,4 +39,4 @@ std::string serialize_url(const ParsedUrl& url);
 // The serialization with a password written as "***", for texts that people read.
 std::string redacted_url(const ParsedUrl& url);
 
-}  // namespace vyr::jobs
+}  // namespace vyr::http

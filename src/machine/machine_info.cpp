@@ -1,13 +1,13 @@
-#include "jobs/machine_info.hpp"
+#include "machine/machine_info.hpp"
 
 #include <vector>
 
-#include "jobs/fingerprint.hpp"
-#include "jobs/host_name.hpp"
-#include "jobs/local_address.hpp"
-#include "jobs/system_files.hpp"
+#include "machine/fingerprint.hpp"
+#include "machine/host_name.hpp"
+#include "machine/local_address.hpp"
+#include "machine/system_files.hpp"
 
-namespace vyr::jobs {
+namespace vyr::machine {
 namespace {
 
 // The architecture the module is built for, not one detected at run time.
@@ -49,4 +49,4 @@ void to_json(json::Value& value, const MachineInfo& info) {
   value["machine_fingerprint"] = info.machine_fingerprint;
 }
 
-}  // namespace vyr::jobs
+}  // namespace vyr::machine

@@ -1,4 +1,4 @@
-#include "jobs/local_address.hpp"
+#include "machine/local_address.hpp"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -16,7 +16,7 @@
 
 #include "common/file_descriptor.hpp"
 
-namespace vyr::jobs {
+namespace vyr::machine {
 namespace {
 
 constexpr std::string_view kFallbackIpv4 = "127.0.0.1";
@@ -152,4 +152,4 @@ std::string find_mac_address() {
   return format_mac(address.value_or(HardwareAddress{}));
 }
 
-}  // namespace vyr::jobs
+}  // namespace vyr::machine

@@ -1,8 +1,8 @@
-#include "jobs/header_text.hpp"
+#include "http/header_text.hpp"
 
 #include <algorithm>
 
-namespace vyr::jobs {
+namespace vyr::http {
 namespace {
 
 char lower(char c) {
@@ -29,4 +29,4 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view lower_pre
          ascii_lower(text.substr(0, lower_prefix.size())) == lower_prefix;
 }
 
-}  // namespace vyr::jobs
+}  // namespace vyr::http

@@ -1,4 +1,4 @@
-#include "jobs/body_text.hpp"
+#include "http/body_text.hpp"
 
 #include <iconv.h>
 
@@ -9,9 +9,9 @@
 #include <optional>
 
 #include "common/utf8.hpp"
-#include "jobs/header_text.hpp"
+#include "http/header_text.hpp"
 
-namespace vyr::jobs {
+namespace vyr::http {
 namespace {
 
 enum class Encoding { Utf8, Utf16Le, Utf16Be, Windows1252, Iconv };
@@ -247,4 +247,4 @@ std::string decode_body_text(std::string_view body, std::string_view content_typ
   return utf8_lossy(body);
 }
 
-}  // namespace vyr::jobs
+}  // namespace vyr::http

@@ -1,4 +1,4 @@
-#include "jobs/url_host.hpp"
+#include "http/url_host.hpp"
 
 #include <unicode/uidna.h>
 
@@ -8,15 +8,17 @@
 #include <memory>
 #include <vector>
 
-#include "jobs/header_text.hpp"
-#include "jobs/url_percent.hpp"
+#include "http/header_text.hpp"
+#include "http/url_percent.hpp"
 
-namespace vyr::jobs {
+namespace vyr::http {
 namespace {
 
 constexpr std::string_view kForbiddenHostBytes{"\0\t\n\r #/:<>?@[\\]^|", 17};
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 bool is_hex_digit(char c) {
   return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -277,4 +279,4 @@ std::optional<std::string> parse_url_host(std::string_view input, bool special) 
   return ascii;
 }
 
-}  // namespace vyr::jobs
+}  // namespace vyr::http

@@ -1,8 +1,8 @@
-#include "jobs/status_text.hpp"
+#include "http/status_text.hpp"
 
 #include <string_view>
 
-namespace vyr::jobs {
+namespace vyr::http {
 namespace {
 
 std::string_view reason_phrase(long code) {
@@ -143,4 +143,4 @@ std::string status_text(long code) {
   return text;
 }
 
-}  // namespace vyr::jobs
+}  // namespace vyr::http

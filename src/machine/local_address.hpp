@@ -9,7 +9,7 @@
 
 struct ifaddrs;
 
-namespace vyr::jobs {
+namespace vyr::machine {
 
 using HardwareAddress = std::array<unsigned char, 6>;
 
@@ -31,4 +31,4 @@ std::optional<HardwareAddress> first_hardware_address(const ifaddrs* list);
 // format_mac of first_hardware_address over getifaddrs; "00:00:00:00:00:00" when there is none.
 std::string find_mac_address();
 
-}  // namespace vyr::jobs
+}  // namespace vyr::machine

@@ -1,6 +1,6 @@
-#include "jobs/service_url.hpp"
+#include "http/service_url.hpp"
 
-namespace vyr::jobs {
+namespace vyr::http {
 
 std::string service_url(std::string_view base_url, std::string_view path) {
   const auto last_kept = base_url.find_last_not_of('/');
@@ -9,4 +9,4 @@ std::string service_url(std::string_view base_url, std::string_view path) {
   return url;
 }
 
-}  // namespace vyr::jobs
+}  // namespace vyr::http

@@ -1,4 +1,4 @@
-#include "jobs/zlib_stream.hpp"
+#include "http/zlib_stream.hpp"
 
 #include <zlib.h>
 
@@ -6,7 +6,7 @@
 #include <climits>
 #include <memory>
 
-namespace vyr::jobs {
+namespace vyr::http {
 namespace {
 
 constexpr int kLevel = 6;
@@ -61,4 +61,4 @@ Result<std::string> zlib_compress(std::string_view bytes) {
   return out;
 }
 
-}  // namespace vyr::jobs
+}  // namespace vyr::http

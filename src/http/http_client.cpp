@@ -1,4 +1,4 @@
-#include "jobs/http_client.hpp"
+#include "http/http_client.hpp"
 
 #include <curl/curl.h>
 
@@ -10,10 +10,10 @@
 #include <optional>
 #include <string_view>
 
-#include "jobs/header_text.hpp"
-#include "jobs/url_parser.hpp"
+#include "http/header_text.hpp"
+#include "http/url_parser.hpp"
 
-namespace vyr::jobs {
+namespace vyr::http {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -55,7 +55,9 @@ RequestUrl request_url(const ParsedUrl& url) {
                     url.port.value_or(default_port(url.scheme).value_or(0))};
 }
 
-bool is_http(const ParsedUrl& url) { return url.scheme == "http" || url.scheme == "https"; }
+bool is_http(const ParsedUrl& url) {
+  return url.scheme == "http" || url.scheme == "https";
+}
 
 // The request URL, or the builder error: text that is no absolute URL, or one of a scheme
 // other than http and https (only then with the URL).
@@ -366,4 +368,4 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) {
   }
 }
 
-}  // namespace vyr::jobs
+}  // namespace vyr::http

@@ -1,10 +1,10 @@
-#include "jobs/service_client.hpp"
+#include "http/service_client.hpp"
 
-#include "jobs/body_text.hpp"
-#include "jobs/service_url.hpp"
-#include "jobs/status_text.hpp"
+#include "http/body_text.hpp"
+#include "http/service_url.hpp"
+#include "http/status_text.hpp"
 
-namespace vyr::jobs {
+namespace vyr::http {
 namespace {
 
 // The steps ping and get_user_stats share: a GET whose successful body is returned as text.
@@ -55,4 +55,4 @@ Result<std::string> get_user_stats(std::string_view base_url, std::string_view a
   return get_text(base_url, "/cli/vyr_python/stats", std::string(api_key));
 }
 
-}  // namespace vyr::jobs
+}  // namespace vyr::http

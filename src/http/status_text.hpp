@@ -3,10 +3,10 @@
 
 #include <string>
 
-namespace vyr::jobs {
+namespace vyr::http {
 
 // The three-digit code, a blank, and the code's reason phrase, or "<unknown status code>"
 // for a code that has none.
 std::string status_text(long code);
 
-}  // namespace vyr::jobs
+}  // namespace vyr::http

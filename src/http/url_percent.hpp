@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace vyr::jobs {
+namespace vyr::http {
 
 enum class EncodeSet {
   C0Control,     // controls and bytes above 0x7E
@@ -23,4 +23,4 @@ void append_percent_encoded(std::string& out, std::string_view text, EncodeSet s
 // Each "%XX" with two hex digits as its byte; any other "%" stays as it is.
 std::string percent_decode(std::string_view text);
 
-}  // namespace vyr::jobs
+}  // namespace vyr::http

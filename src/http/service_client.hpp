@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "common/error.hpp"
-#include "jobs/http_client.hpp"
+#include "http/http_client.hpp"
 
-namespace vyr::jobs {
+namespace vyr::http {
 
 // A client for one operation, or "Failed to create HTTP client: {e}".
 Result<HttpClient> create_client(
@@ -32,4 +32,4 @@ Result<std::string> ping(std::string_view base_url, const std::optional<std::str
 // GET {base}/cli/vyr_python/stats with the bearer header; the body text, unparsed.
 Result<std::string> get_user_stats(std::string_view base_url, std::string_view api_key);
 
-}  // namespace vyr::jobs
+}  // namespace vyr::http

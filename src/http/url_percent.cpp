@@ -1,9 +1,9 @@
-#include "jobs/url_percent.hpp"
+#include "http/url_percent.hpp"
 
 #include <optional>
 #include <string_view>
 
-namespace vyr::jobs {
+namespace vyr::http {
 namespace {
 
 bool in_set(unsigned char byte, EncodeSet set) {
@@ -68,4 +68,4 @@ std::string percent_decode(std::string_view text) {
   return decoded;
 }
 
-}  // namespace vyr::jobs
+}  // namespace vyr::http

@@ -4,7 +4,7 @@
 // REQUEST_METHOD is set), the system's trust store plus SSL_CERT_FILE / SSL_CERT_DIR, a fixed
 // cipher list, no ALPN, "accept: */*" and no user-agent. TLS verification is always on.
 //
-// Request URLs are read as the URL Standard reads them (jobs/url_parser.hpp). An answer
+// Request URLs are read as the URL Standard reads them (http/url_parser.hpp). An answer
 // whose head breaks off or whose Content-Length values disagree counts as not received.
 //
 // Failures are the "HTTP error text": a fixed phrase for the kind of failure, followed by
@@ -19,7 +19,7 @@
 
 #include "common/error.hpp"
 
-namespace vyr::jobs {
+namespace vyr::http {
 
 inline constexpr int REQUEST_TIMEOUT_SECS = 30;
 inline constexpr long MAX_REDIRECTS = 10;
@@ -74,4 +74,4 @@ class HttpClient {
   std::unique_ptr<Handle> handle_;
 };
 
-}  // namespace vyr::jobs
+}  // namespace vyr::http

@@ -1,11 +1,11 @@
-#include "jobs/fingerprint.hpp"
+#include "machine/fingerprint.hpp"
 
 #include <openssl/evp.h>
 
 #include <array>
 #include <stdexcept>
 
-namespace vyr::jobs {
+namespace vyr::machine {
 
 std::uint64_t sha256_prefix(std::string_view text) {
   std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
@@ -30,4 +30,4 @@ std::uint64_t compute_machine_fingerprint(const std::string& machine_name,
   return sha256_prefix(text);
 }
 
-}  // namespace vyr::jobs
+}  // namespace vyr::machine

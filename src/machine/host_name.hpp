@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace vyr::jobs {
+namespace vyr::machine {
 
 // The bytes before the first NUL (all of them when there is none), or "unknown" when they
 // are not valid UTF-8.
@@ -13,4 +13,4 @@ std::string host_name_from_buffer(std::string_view buffer);
 // gethostname into a zeroed buffer of _SC_HOST_NAME_MAX bytes; "unknown" when it fails.
 std::string host_name();
 
-}  // namespace vyr::jobs
+}  // namespace vyr::machine
