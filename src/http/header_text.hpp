@@ -16,4 +16,7 @@ std::string ascii_lower(std::string_view text);
 // Whether `text` begins with `lower_prefix` (given in lower case), ignoring ASCII case.
 bool starts_with_ignoring_case(std::string_view text, std::string_view lower_prefix);
 
+// Whether a head line is a header field: a name of token characters, then at once ":".
+bool is_field_line(std::string_view line);
+
 }  // namespace vyr::http

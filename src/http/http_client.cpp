@@ -78,7 +78,8 @@ struct Transfer {
   // Whether the latest head seen has ended with its blank line: libcurl takes a head cut off
   // by the end of the connection as a whole answer.
   bool head_terminated = false;
-  // Content-Length values that disagree, or one that is no number: the body's end is unknown.
+  // A head line that is no "name: value" field, or Content-Length values that disagree (or
+  // one that is no number): where the answer ends is unknown.
   bool framing_broken = false;
   std::optional<std::uint64_t> content_length;
   long head_status = 0;
@@ -136,6 +137,11 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
       transfer.head_complete = true;
       transfer.last_body_data = Clock::now();
     }
+  } else if (!is_field_line(line)) {
+    // "Content-Length : 7" beside "Content-Length: 3": skipping the first would frame the
+    // body by a length that the server may not have meant.
+    transfer.framing_broken = true;
+    return 0;  // ends the transfer
   } else if (starts_with_ignoring_case(line, "location:")) {
     transfer.head_has_location = true;
   } else if (starts_with_ignoring_case(line, "content-type:")) {
@@ -251,7 +257,7 @@ Result<CURLcode> perform(CURL* curl, const Hop& hop, Transfer& transfer) {
   }
   if (!add_header("Expect:")) return fail(std::string(kBuilderError));  // no 100-continue
 
-  curl_easy_reset(curl);  // keeps the connections of earlier requests
+  curl_easy_reset(curl);
   transfer.head_complete = false;
   transfer.head_terminated = false;
   transfer.framing_broken = false;
@@ -265,6 +271,10 @@ Result<CURLcode> perform(CURL* curl, const Hop& hop, Transfer& transfer) {
   curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);  // dot segments are resolved already
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  // libcurl sends a request again, unasked, when a kept connection closes before answering
+  // it; on a connection of its own each request goes out once.
+  curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L);
+  curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
   curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   curl_easy_setopt(curl, CURLOPT_SSL_CIPHER_LIST, kCipherList);
   curl_easy_setopt(curl, CURLOPT_SSL_ENABLE_ALPN, 0L);
@@ -337,9 +347,10 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) {
     const auto performed = perform(curl, hop, transfer);
     if (!performed) return std::unexpected(performed.error());
     const CURLcode code = *performed;
-    // A head that broke off, or whose body length is unknown, is no answer.
+    // A head that broke off, one whose framing is unknown, or only interim heads (a 101
+    // included) is no answer.
     if ((code != CURLE_OK && !transfer.head_complete) || !transfer.head_terminated ||
-        transfer.framing_broken) {
+        transfer.framing_broken || transfer.head_status < 200) {
       return fail(error_for_url("error sending request", hop.url.shown));
     }
 

@@ -5,7 +5,9 @@
 // cipher list, no ALPN, "accept: */*" and no user-agent. TLS verification is always on.
 //
 // Request URLs are read as the URL Standard reads them (http/url_parser.hpp). An answer
-// whose head breaks off or whose Content-Length values disagree counts as not received.
+// whose head breaks off, holds a line that is no header field, has Content-Length values
+// that disagree or is only interim (1xx) counts as not received. Every request, each
+// redirect hop included, is sent once, on a connection of its own.
 //
 // Failures are the "HTTP error text": a fixed phrase for the kind of failure, followed by
 // " for url (<url>)" when a request was sent, with any password of the URL as "***". Causes
@@ -58,7 +60,7 @@ class HttpClient {
 
   // Sends the request and waits for the head and body of its final response. The error
   // (no response head in time, or the request could not be built or sent) is the HTTP error
-  // text. Connections are kept for later requests of the same client.
+  // text.
   Result<HttpResponse> send(const HttpRequest& request);
 
  private:

@@ -1,11 +1,12 @@
 """poll_job against the local service stand-in: the poll URL, the job_id argument, the
 callback and the endings seen from Python. The loop's counting is covered by the C++ tests
-with an injected pause; only one test here waits for a real 2-second pause. A callback that
+with an injected pause; only two tests here wait for a real 2-second pause. A callback that
 raises PanicException is covered with the binding probe (test_dropped_exceptions.py): each
 module has its own PanicException class, and only the module's own code can raise it."""
 
 import pytest
 import vyr_utils
+from service_standin import Answer
 
 KEY = "sk-test-7f3a9c"
 COMPLETED = {"status": "completed", "result": {"b": [1, 2], "a": "x"}}
@@ -123,3 +124,14 @@ def test_a_poll_that_cannot_be_sent_names_the_poll_url(service):
     assert str(raised.value) == (
         "Request failed: error sending request for url "
         "(%s/v2/cli/vyr_python/content_responses/77)" % service.url)
+
+
+def test_a_later_poll_closed_unanswered_is_sent_once_and_fails(service):
+    # The second poll would find the first one's connection still open.
+    service.answer_next(Answer(body={"status": "running"}), Answer(drop=True))
+    with pytest.raises(RuntimeError) as raised:
+        vyr_utils.poll_job(service.url, KEY, 77)
+    assert str(raised.value) == (
+        "Request failed: error sending request for url "
+        "(%s/cli/vyr_python/content_responses/77)" % service.url)
+    assert len(service.requests) == 2

@@ -79,6 +79,9 @@ def test_a_base_url_that_is_no_usable_absolute_url_is_a_builder_error(base_url, 
 @pytest.mark.parametrize("base_url, target, shown", [
     (" http://h:1/x", "http://h:1/x/ping", None),
     ("http://h:1/x\n", "http://h:1/x/ping", None),
+    # The trailing "/" goes before the blanks do: here it is not the last character.
+    ("http://h:1/\n", "http://h:1//ping", None),
+    ("http://h:1/ ", "http://h:1/%20/ping", None),
     ("\x00\x1f http://h:1/x \x7f", "http://h:1/x%20%7F/ping", None),
     ("http://h:1/o\tk", "http://h:1/ok/ping", None),
     ("http://h:1/o\r\nk", "http://h:1/ok/ping", None),
@@ -189,12 +192,19 @@ def test_a_dropped_connection_or_a_closed_port_is_a_sending_error(service):
         "Request failed: error sending request for url (%s/cli/vyr_python/stats)" % url)
 
 
-@pytest.mark.parametrize("call, arguments, path", [
+EVERY_OPERATION = pytest.mark.parametrize("call, arguments, path", [
     (vyr_utils.ping, (), "/ping"),
     (vyr_utils.get_user_stats, (KEY,), "/cli/vyr_python/stats"),
     (vyr_utils.submit_job, (KEY, "{}"), "/cli/vyr_python/contents/generate_tests"),
     (vyr_utils.poll_job, (KEY, 4), "/cli/vyr_python/content_responses/4"),
 ])
+
+# A body that every operation would take as its answer: ping's text, a submission's record
+# and a finished job alike.
+TAKEN_BY_ALL = b'{"job_id": 5, "status": "completed", "result": 1}'
+
+
+@EVERY_OPERATION
 @pytest.mark.parametrize("raw", [
     b"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n",
     b"HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n",
@@ -205,12 +215,46 @@ def test_a_dropped_connection_or_a_closed_port_is_a_sending_error(service):
     b"HTTP/1.1 200 OK\r\nContent-Length: 5, 3\r\n\r\nabcde",
     b"HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 5,6\r\n\r\nabcde",
     b"HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: ,\r\n\r\nabcde",
+    # A header name must end at its colon: "Content-Length : 7" is no length the client could
+    # skip while another one frames the body.
+    b"HTTP/1.1 200 OK\r\nContent-Length : 7\r\nContent-Length: 3\r\n\r\nPONG-ok",
+    b"HTTP/1.1 200 OK\r\nContent-Length\t: 7\r\nContent-Length: 3\r\n\r\nPONG-ok",
+    b"HTTP/1.1 200 OK\r\nContent-Length 7\r\nContent-Length: 3\r\n\r\nPONG-ok",
+    # An interim answer is no final one, whatever follows it on the connection.
+    b"HTTP/1.1 101 Switching Protocols\r\nConnection: upgrade\r\nUpgrade: h2c\r\n\r\n"
+    + TAKEN_BY_ALL,
+    b"HTTP/1.1 103 Early Hints\r\nLink: </a.css>; rel=preload\r\n\r\n",
 ])
 def test_an_answer_whose_head_breaks_off_or_whose_length_is_unclear_is_a_sending_error(
         service, call, arguments, path, raw):
     service.answer_next(raw=raw)
     assert runtime_error(call, service.url, *arguments) == (
         "Request failed: error sending request for url (%s%s)" % (service.url, path))
+    assert len(service.requests) == 1
+
+
+@pytest.mark.parametrize("interim", [
+    b"HTTP/1.1 100 Continue\r\n\r\n",
+    b"HTTP/1.1 103 Early Hints\r\nLink: </a.css>; rel=preload\r\n\r\n",
+    b"HTTP/1.1 102 Processing\r\n\r\nHTTP/1.1 103 Early Hints\r\n\r\n",
+])
+def test_interim_answers_before_the_final_one_are_passed_over(service, interim):
+    service.answer_next(raw=interim + b"HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\npong")
+    assert vyr_utils.ping(service.url, KEY) == "pong"
+    assert len(service.requests) == 1
+
+
+@EVERY_OPERATION
+@pytest.mark.parametrize("status", [302, 307])
+def test_a_redirect_hop_closed_unanswered_is_sent_once_and_fails(
+        service, call, arguments, path, status):
+    # The hop goes to the same host, where a kept connection would be used again.
+    service.answer_next(Answer(status=status, headers=[("Location", "/moved" + path)]),
+                        Answer(drop=True))
+    assert runtime_error(call, service.url, *arguments) == (
+        "Request failed: error sending request for url (%s/moved%s)" % (service.url, path))
+    assert [request.target for request in service.requests] == [path, "/moved" + path]
+    assert service.jobs == {}
 
 
 @pytest.mark.parametrize("lengths", [["5", "5"], ["5, 5"], ["5,5", " 05 "], ["5", "5,"]])
