@@ -121,6 +121,8 @@ TEST(Expression, ReadsWhatTheDialectAcceptsAsItMeansIt) {
       {"(?x)a b", "a b", false},
       {"(?x:a b)c d", "abc d", true},
       {"(?x)a{ 1 2 }", std::string(12, 'a'), true},
+      {"(?x)(?-x)a b", "a b", true},  // a flags-only group turns it off again
+      {"(?x)(?-x)a b", "ab", false},
       // Class set operations.
       {"^[\\w&&\\p{Greek}]$", "\xCE\xB1", true},
       {"^[\\w&&\\p{Greek}]$", "a", false},
@@ -130,6 +132,14 @@ TEST(Expression, ReadsWhatTheDialectAcceptsAsItMeansIt) {
       {"^[a-c~~b-d]$", "b", false},
       {"^[a-z&&[^x]--[y]]+$", "abz", true},
       {"^[a-z&&[^x]--[y]]$", "x", false},
+      {"[\\w--\\d]", "a", true},  // a single item before the operator
+      {"[\\w--\\d]", "1", false},
+      {"(?i)[A-Z--a]", "b", true},  // case folding applies to both sides first
+      {"(?i)[A-Z--a]", "a", false},
+      {"(?i)[A-Z--a]", "A", false},
+      {"^[a-a]$", "a", true},  // a range of one character
+      {"^[a-a]$", "b", false},
+      {"[^\\x{E000}-\\x{10FFFE}]", "\xF4\x8F\xBF\xBF", true},  // negation reaches U+10FFFF
       {"^[]a]+$", "]a", true},
       {"^[a-]+$", "-a", true},
       {"^[[:alpha:][:digit:]]+$", "a1", true},
@@ -165,6 +175,24 @@ TEST(Expression, ReadsWhatTheDialectAcceptsAsItMeansIt) {
       {"^(?P<w>ab)(?<v>c)$", "abc", true},
       {"^\\x41\\u{1F600}\\U0001F600$", "A\xF0\x9F\x98\x80\xF0\x9F\x98\x80", true},
       {"^\\ \\#\\&\\~\\-$", " #&~-", true},
+      {"^(?P<a.b>x)(?P<c[1]>y)$", "xy", true},  // "." "[" "]" within a name
+      {"\\x{10FFFF}",
+       "a\xF4\x8F\xBF\xBF"
+       "b",
+       true},  // the last code point
+      {"\\x{10FFFF}", "ab", false},
+      {"a\\vb",
+       "a\x0B"
+       "b",
+       true},  // vertical tab, not form feed
+      {"a\\vb",
+       "a\x0C"
+       "b",
+       false},
+      {"(?-u)\\x7F",
+       "a\x7F"
+       "b",
+       true},  // DEL is still ASCII
       {"(?R)^a.$", "a\r", false},
       {"(?U)^a+?$", "aaa", true},
   };

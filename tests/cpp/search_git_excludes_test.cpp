@@ -36,6 +36,7 @@ TEST(ExcludesFileSetting, TakesTheFirstExcludesFileLineReadAsGitReadsValues) {
       {"[core]\n\texcludesfile = \"a\\\"b\" ; c\n", "a\"b"},
       {"[core]\n\texcludesfile = a\\\\b\\tc\n", "a\\b\tc"},
       {"[core]\n\texcludesfile = long\\\n  name\n", "long  name"},
+      {"[core]\n\texcludesfile = \"~/ex\\bfile\"\n", "/home/u/ex\bfile"},
       // Git refuses these lines.
       {"[core]\n\texcludesfile = \"unterminated\n", std::nullopt},
       {"[core]\n\texcludesfile = bad\\q\n", std::nullopt},
@@ -43,6 +44,8 @@ TEST(ExcludesFileSetting, TakesTheFirstExcludesFileLineReadAsGitReadsValues) {
       {"excludesfile = ~/a~b", "/home/u/a~b"},
       {"excludesfile = x/~/y", "x/~/y"},
       {"excludesfile = ~", "/home/u"},
+      // Unlike git, another user's home ("~name/") is not looked up.
+      {"excludesfile = ~user/ignore", "~user/ignore"},
   };
   for (const auto& [config, value] : cases) {
     EXPECT_EQ(excludes_file_setting(config, home), value) << config;

@@ -125,6 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The last "/" marks a directory even after a backslash, which then escapes nothing.
         RuleCase{"out\\\\/", "out\\", true, Ignore}, RuleCase{"out\\\\/", "out\\", false, None},
         RuleCase{"foo\\/", "foo", true, None}, RuleCase{"foo\\/", "foo\\", true, None},
+        // An escaped "/" inside a rule is still a separator, and anchors it.
+        RuleCase{"a\\/b", "a/b", false, Ignore}, RuleCase{"a\\/b", "x/a/b", false, None},
         RuleCase{"!", "!", false, None}, RuleCase{"/", "x", true, None},
         // Malformed lines are left out; the others stay in force.
         RuleCase{"[abc\nkeep", "keep", false, Ignore}, RuleCase{"[abc", "[abc", false, None},

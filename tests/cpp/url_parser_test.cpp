@@ -75,6 +75,7 @@ TEST(UrlParser, LowersSchemeAndHostAndWritesDomainsInAscii) {
       {"http://fa\xC3\x9F.de/", "http://xn--fa-hia.de/"},            // not transitional
       {"http://XN--BCHER-KVA.invalid/", "http://xn--bcher-kva.invalid/"},
       {"http://a!b_c/", "http://a!b_c/"},
+      {"http://127.0.0.%31:9/", "http://127.0.0.1:9/"},  // an escape at the host's end
       {"Mailto:Someone", "mailto:Someone"},
       {"foo://Host/", "foo://Host/"},  // an opaque host keeps its case
   });
@@ -87,6 +88,7 @@ TEST(UrlParser, ReadsIpAddressesInTheirOtherNotations) {
       {"http://0177.0.0.1/", "http://127.0.0.1/"},
       {"http://127.1/", "http://127.0.0.1/"},
       {"http://1.2.3.4./", "http://1.2.3.4/"},
+      {"http://127.255.0.1:9/", "http://127.255.0.1:9/"},
       {"http://[0:0:0:0:0:0:0:1]:8/", "http://[::1]:8/"},
       {"http://[::FFFF:1.2.3.4]/", "http://[::ffff:102:304]/"},
       {"http://[1:0:0:2:0:0:3:0]/", "http://[1::2:0:0:3:0]/"},
@@ -120,6 +122,7 @@ TEST(UrlParser, DropsDefaultPortsAndResolvesDotSegments) {
       {"http://h/../..", "http://h/"},
       {"http://h/a/..?q", "http://h/?q"},
       {"http://h/.../x", "http://h/.../x"},
+      {"http://h:65535/", "http://h:65535/"},
       {"http://h:65536/", std::nullopt},
       {"http://h:1x/", std::nullopt},
   });
@@ -150,6 +153,7 @@ TEST(UrlParser, KeepsCredentialsAndHidesThePasswordWhenShown) {
 TEST(UrlParser, OtherSchemesAndFileUrls) {
   expect_cases({
       {"localhost:8000/ping", "localhost:8000/ping"},
+      {"Web.App+1-x:y", "web.app+1-x:y"},
       {"mailto:a b\x01"
        "c",
        "mailto:a b%01c"},
@@ -176,6 +180,7 @@ TEST(UrlParser, RefusesTextThatIsNoAbsoluteUrl) {
       {"http://user@/", std::nullopt},
       {"http://a b/", std::nullopt},
       {"http://a%20b/", std::nullopt},
+      {"http://a%25b:9/", std::nullopt},  // "%" once decoded
       {"http://a\x01"
        "b/",
        std::nullopt},

@@ -93,6 +93,8 @@ def test_lines(tree, content, pattern, expected):
         ("", "", True),
         ("a\nb", "a.b", False),
         ("a\nb", r"a\sb", True),
+        ("a\nb\n", r"a\z", False),  # the very end of the file, not of a line
+        ("b\na", r"a\z", True),
     ],
 )
 def test_files_match_their_whole_text(tree, content, pattern, listed):
@@ -127,6 +129,7 @@ def test_file_pattern_filters_the_whole_path(tree, file_pattern, admitted):
         ({".git/": "", ".ignore": "build/\n", "build/x.py": "t"}, []),
         ({".ignore": "*.py\n!keep.py\n", "a.py": "t", "keep.py": "t"}, ["keep.py"]),
         ({".git/info/exclude": "*.log\n", "a.log": "t", "b.txt": "t"}, ["b.txt"]),
+        ({".git/": "", ".gitignore": "a\\/b\n", "a/b": "t", "c": "t"}, ["c"]),
     ],
 )
 def test_ignore_rules(tree, files, visible):
@@ -142,21 +145,22 @@ def test_ignore_files_of_parent_directories_apply(tree):
     assert search_files(os.path.join(root, "sub"), "t", None) == [os.path.join(root, "sub/b.py")]
 
 
-@pytest.mark.parametrize("config", ["gitconfig", "xdg_config", "xdg_default"])
+@pytest.mark.parametrize("config", ["gitconfig", "xdg_config", "xdg_default", "both"])
 def test_global_excludes_inside_a_repository(tree, monkeypatch, no_global_excludes, config):
     home = no_global_excludes
     root = tree({"repo/.git/HEAD": "ref", "repo/a.bak": "t", "repo/a.py": "t",
                  "plain/a.bak": "t"})
-    if config == "gitconfig":
+    if config in ("gitconfig", "both"):
         (home / "excludes").write_text("*.bak\n")
         (home / ".gitconfig").write_text("[core]\n\texcludesfile = ~/excludes\n")
-    elif config == "xdg_config":
+    if config in ("xdg_config", "both"):
         xdg = home / "xdg"
         (xdg / "git").mkdir(parents=True)
         (xdg / "git" / "config").write_text("[core]\n  excludesFile = " + str(home / "ex") + "\n")
-        (home / "ex").write_text("*.bak\n")
+        # Beside ~/.gitconfig, whose setting wins, it names a file that would hide a.py.
+        (home / "ex").write_text("*.py\n" if config == "both" else "*.bak\n")
         monkeypatch.setenv("XDG_CONFIG_HOME", str(xdg))
-    else:
+    if config == "xdg_default":
         (home / ".config" / "git").mkdir(parents=True)
         (home / ".config" / "git" / "ignore").write_text("*.bak\n")
     repo = os.path.join(root, "repo")

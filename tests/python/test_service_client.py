@@ -64,11 +64,13 @@ def test_the_path_is_appended_to_the_base_url_without_its_trailing_slashes(
     # A scheme of its own, without a host.
     ("localhost:8000", "Request failed: builder error for url (localhost:8000/ping)"),
     ("Mailto:someone", "Request failed: builder error for url (mailto:someone/ping)"),
+    ("web.app:x", "Request failed: builder error for url (web.app:x/ping)"),
     ("FTP://User:%s@H/" % PASSWORD, "Request failed: builder error for url (ftp://User:***@h/ping)"),
     ("http://?q", "Request failed: builder error"),  # no host
     ("http://h:65536/", "Request failed: builder error"),
     ("http://a b/", "Request failed: builder error"),
     ("http://a%3Cb/", "Request failed: builder error"),
+    ("http://a%25b:9/", "Request failed: builder error"),  # "%" once decoded
     ("http://[::1/", "Request failed: builder error"),
     ("http://1.2.3.256/", "Request failed: builder error"),
 ])
@@ -99,6 +101,9 @@ def test_a_base_url_that_is_no_usable_absolute_url_is_a_builder_error(base_url, 
     ("http://h:80/a/./b/../c", "http://h/a/c/ping", None),
     ("http://h:1/a/%2e%2E/b", "http://h:1/b/ping", None),
     ("http://0x7f.1:1", "http://127.0.0.1:1/ping", None),
+    ("http://127.255.0.1:9/", "http://127.255.0.1:9/ping", None),
+    ("http://127.0.0.%31:9/", "http://127.0.0.1:9/ping", None),
+    ("http://127.0.0.1:65535/", "http://127.0.0.1:65535/ping", None),
     ("http://[::FFFF:7f00:1]:1/", "http://[::ffff:7f00:1]:1/ping", None),
     ("http://h:1/x#a b", "http://h:1/x", "http://h:1/x#a%20b/ping"),  # the fragment is not sent
     ("http://user:%s@h:1/" % PASSWORD, "http://h:1/ping", "http://user:***@h:1/ping"),
@@ -261,6 +266,12 @@ def test_a_redirect_hop_closed_unanswered_is_sent_once_and_fails(
 def test_content_lengths_that_agree_are_one_length(service, lengths):
     head = "".join("Content-Length: %s\r\n" % length for length in lengths)
     service.answer_next(raw=("HTTP/1.1 200 OK\r\n%s\r\nhello" % head).encode())
+    assert vyr_utils.ping(service.url) == "hello"
+
+
+def test_the_length_in_an_interim_head_is_not_the_final_answers(service):
+    service.answer_next(raw=b"HTTP/1.1 103 Early Hints\r\nContent-Length: 0\r\n\r\n"
+                            b"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello")
     assert vyr_utils.ping(service.url) == "hello"
 
 
