@@ -364,8 +364,10 @@ class StandinProcess:
 
     def _call(self, command, value=None):
         data = None if value is None else json.dumps(value).encode()
-        with urllib.request.urlopen(self.url + _CONTROL + command, data=data,
-                                    context=self._context, timeout=30) as answer:
+        # Never through a proxy: tests set the proxy variables for the module's requests.
+        opener = urllib.request.build_opener(urllib.request.ProxyHandler({}),
+                                             urllib.request.HTTPSHandler(context=self._context))
+        with opener.open(self.url + _CONTROL + command, data=data, timeout=30) as answer:
             return json.loads(answer.read())
 
     def answer_next(self, *answers, **answer):
