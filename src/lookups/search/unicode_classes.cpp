@@ -1,7 +1,6 @@
 #include "lookups/search/unicode_classes.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <span>
 #include <utility>
@@ -17,7 +16,7 @@ namespace tables = unicode_tables;
 constexpr std::string_view kPropertyNotFound = "Unicode property not found";
 constexpr std::string_view kValueNotFound = "Unicode property value not found";
 
-// A name that is found but has no set, or a set that is missing, is one of these two.
+// A set, or the text that says why there is none (one of the two above).
 using Lookup = std::expected<CodePointSet, std::string_view>;
 
 uint32_t digit_value(char digit) {
@@ -95,6 +94,15 @@ std::string normalized_name(std::string_view name) {
   return out;
 }
 
+// Sets the tables are known to hold.
+CodePointSet binary_set(std::string_view canonical) {
+  return *named_set(tables::binary_properties(), canonical);
+}
+
+CodePointSet category_leaf(std::string_view canonical) {
+  return *named_set(tables::general_categories(), canonical);
+}
+
 std::optional<std::string_view> canonical_category(const std::string& normalized) {
   if (normalized == "any") return "Any";
   if (normalized == "assigned") return "Assigned";
@@ -106,7 +114,7 @@ Lookup category_set(std::string_view canonical) {
   if (canonical == "Any") return CodePointSet::range(0, kMaxCodePoint);
   if (canonical == "ASCII") return CodePointSet::range(0, 0x7F);
   if (canonical == "Assigned") {
-    CodePointSet assigned = *named_set(tables::general_categories(), "Unassigned");
+    CodePointSet assigned = category_leaf("Unassigned");
     assigned.negate();
     return assigned;
   }
@@ -114,7 +122,7 @@ Lookup category_set(std::string_view canonical) {
     if (group.name != canonical) continue;
     CodePointSet united;
     for (std::string_view member : group.members) {
-      united.add(*named_set(tables::general_categories(), member));
+      united.add(category_leaf(member));
     }
     return united;
   }
@@ -152,7 +160,7 @@ Lookup value_set(std::string_view property, std::string_view canonical) {
   } else if (property == "Word_Break") {
     sets = tables::word_breaks();
   } else {
-    return std::unexpected(kPropertyNotFound);
+    return std::unexpected(kPropertyNotFound);  // a property with named values but no sets
   }
   return set_or(named_set(sets, canonical), kValueNotFound);
 }
@@ -185,14 +193,6 @@ const std::vector<AsciiClass>& ascii_classes() {
       {"xdigit", {{'0', '9'}, {'A', 'F'}, {'a', 'f'}}},
   };
   return classes;
-}
-
-CodePointSet binary_set(std::string_view canonical) {
-  return *named_set(tables::binary_properties(), canonical);
-}
-
-CodePointSet category_leaf(std::string_view canonical) {
-  return *named_set(tables::general_categories(), canonical);
 }
 
 CodePointSet word_set() {
