@@ -270,3 +270,53 @@ def test_plain_text_patterns_across_lines(tree):
     root = tree({"f.txt": "one\ntwo\n"})
     assert search(root, "one\ntwo", None) == []
     assert search_files(root, "one\ntwo", None) == [root + "/f.txt"]
+
+
+# One character a line: U+0390 and U+1FD3 (case pairs since Unicode 16), a Garay letter and
+# digit (16.0), U+0221 (4.0), U+0237 (4.1), U+02B0 (Other_Lowercase), U+0345 (Other_Alphabetic
+# and Other_Lowercase).
+UNICODE_LINES = "\u0390\n\u1fd3\n\U00010d4a\n\U00010d40\n\u0221\n\u0237\n\u02b0\n\u0345\n"
+
+
+@pytest.mark.parametrize(
+    "pattern, lines",
+    [
+        (r"(?i)\x{1FD3}", [1, 2]),
+        (r"(?i)\x{390}", [1, 2]),
+        (r"\p{Garay}", [3, 4]),
+        (r"^\w$", [1, 2, 3, 4, 5, 6, 7, 8]),
+        (r"\d", [4]),
+        (r"^\p{age=V4_0}$", [1, 2, 5, 7, 8]),
+        (r"^\p{age:v40}$", [1, 2, 5, 7, 8]),
+        (r"\p{Other_Lowercase}", [7, 8]),
+        (r"\p{Other_Alphabetic}", [8]),
+        (r"\p{gc!=L}", [4, 8]),  # a negation here, unlike the pinned library
+    ],
+)
+def test_unicode_16_classes(tree, pattern, lines):
+    root = tree({"f.txt": UNICODE_LINES})
+    assert [line for line, _ in lines_of(root, pattern)] == lines
+
+
+@pytest.mark.parametrize(
+    "pattern, reason",
+    [
+        (r"\p{compex}", "Unicode property not found"),
+        (r"\p{gc=Cs}", "Unicode property value not found"),
+        (r"\p{wb=E_Base}", "Unicode property value not found"),
+        (r"\p{sc=Hrkt}", "Unicode property value not found"),
+        (r"\p{age=Unassigned}", "Unicode property value not found"),
+        (r"\p{Block=Greek}", "Unicode property value not found"),
+        (r"\p{WSpace=L}", "Unicode property value not found"),
+        (r"\p{age=4}", "Unicode property value not found"),
+        (r"\p{age=Foo}", "Unicode property value not found"),
+        (r"x\P{Zzzz}", "Unicode property value not found"),
+    ],
+)
+def test_unicode_names_the_pinned_library_refuses(tree, pattern, reason):
+    root = tree({"f.txt": "x\n"})
+    start = 1 if pattern.startswith("x") else 0
+    marker = " " * start + "^" * (len(pattern) - start)
+    with pytest.raises(RuntimeError) as raised:
+        search(root, pattern, None)
+    assert str(raised.value) == f"regex parse error:\n    {pattern}\n    {marker}\nerror: {reason}"

@@ -1,49 +1,82 @@
 #include "lookups/search/unicode_classes.hpp"
 
-#include <array>
-#include <memory>
+#include <algorithm>
+#include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
-#include <unicode/uchar.h>
-#include <unicode/uset.h>
+#include "lookups/search/unicode_tables/unicode_tables.hpp"
 
 namespace vyr::search {
 namespace {
 
+namespace tables = unicode_tables;
+
 constexpr std::string_view kPropertyNotFound = "Unicode property not found";
 constexpr std::string_view kValueNotFound = "Unicode property value not found";
 
-struct SetCloser {
-  void operator()(USet* set) const { uset_close(set); }
-};
-using IcuSet = std::unique_ptr<USet, SetCloser>;
+// A set, or the text that says why there is none (one of the two above).
+using Lookup = std::expected<CodePointSet, std::string_view>;
 
-CodePointSet from_icu(const USet* icu) {
+uint32_t digit_value(char digit) {
+  if (digit >= 'A' && digit <= 'Z') return static_cast<uint32_t>(digit - 'A');
+  if (digit >= 'a' && digit <= 'z') return static_cast<uint32_t>(digit - 'a' + 26);
+  if (digit >= '0' && digit <= '9') return static_cast<uint32_t>(digit - '0' + 52);
+  return digit == '-' ? 62 : 63;
+}
+
+// Reads the packed ranges of a table entry (the form is described in unicode_tables.hpp).
+CodePointSet decode(std::string_view encoded) {
   std::vector<CodePointRange> ranges;
-  const int32_t count = uset_getItemCount(icu);
-  for (int32_t i = 0; i < count; ++i) {
-    UChar32 first = 0;
-    UChar32 last = 0;
-    UErrorCode status = U_ZERO_ERROR;
-    // Items past the ranges are strings (of emoji sequences), which no class holds.
-    if (uset_getItem(icu, i, &first, &last, nullptr, 0, &status) != 0 || U_FAILURE(status)) {
-      continue;
-    }
-    ranges.push_back({static_cast<char32_t>(first), static_cast<char32_t>(last)});
+  std::size_t at = 0;
+  const auto number = [&] {
+    uint32_t value = 0;
+    uint32_t digit = 0;
+    do {
+      digit = digit_value(encoded[at++]);
+      value = (value << 5) | (digit & 31);
+    } while ((digit & 32) != 0 && at < encoded.size());
+    return value;
+  };
+  char32_t next_free = 0;
+  while (at < encoded.size()) {
+    const char32_t first = next_free + number();
+    const char32_t last = first + number();
+    ranges.push_back({first, last});
+    next_free = last + 1;
   }
   return CodePointSet(std::move(ranges));
 }
 
-CodePointSet property_set(UProperty property, int32_t value) {
-  IcuSet icu(uset_openEmpty());
-  UErrorCode status = U_ZERO_ERROR;
-  uset_applyIntPropertyValue(icu.get(), property, value, &status);
-  return U_FAILURE(status) ? CodePointSet() : from_icu(icu.get());
+std::optional<std::string_view> canonical_name(std::span<const tables::Alias> aliases,
+                                               std::string_view normalized) {
+  const auto found = std::lower_bound(
+      aliases.begin(), aliases.end(), normalized,
+      [](const tables::Alias& alias, std::string_view name) { return alias.alias < name; });
+  if (found == aliases.end() || found->alias != normalized) return std::nullopt;
+  return found->canonical;
 }
 
-CodePointSet category_set(uint32_t mask) {
-  return property_set(UCHAR_GENERAL_CATEGORY_MASK, static_cast<int32_t>(mask));
+std::optional<CodePointSet> named_set(std::span<const tables::EncodedSet> sets,
+                                      std::string_view canonical) {
+  const auto found = std::lower_bound(
+      sets.begin(), sets.end(), canonical,
+      [](const tables::EncodedSet& set, std::string_view name) { return set.name < name; });
+  if (found == sets.end() || found->name != canonical) return std::nullopt;
+  return decode(found->ranges);
+}
+
+Lookup set_or(std::optional<CodePointSet> set, std::string_view error) {
+  if (!set) return std::unexpected(error);
+  return std::move(*set);
+}
+
+std::span<const tables::Alias> value_names(std::string_view property) {
+  for (const tables::PropertyValueNames& names : tables::property_values()) {
+    if (names.property == property) return names.values;
+  }
+  return {};
 }
 
 // Property and value names compare loosely: case, blanks, "_" and "-" do not count, nor does
@@ -61,63 +94,80 @@ std::string normalized_name(std::string_view name) {
   return out;
 }
 
-bool is_icu_only(UProperty property) {
-  switch (property) {
-    case UCHAR_POSIX_ALNUM:
-    case UCHAR_POSIX_BLANK:
-    case UCHAR_POSIX_GRAPH:
-    case UCHAR_POSIX_PRINT:
-    case UCHAR_POSIX_XDIGIT:
-    case UCHAR_CASE_SENSITIVE:
-    case UCHAR_NFD_INERT:
-    case UCHAR_NFKD_INERT:
-    case UCHAR_NFC_INERT:
-    case UCHAR_NFKC_INERT:
-    case UCHAR_SEGMENT_STARTER:
-      return true;
-    default:
-      return property >= UCHAR_BASIC_EMOJI && property < UCHAR_BINARY_LIMIT;
-  }
+// Sets the tables are known to hold.
+CodePointSet binary_set(std::string_view canonical) {
+  return *named_set(tables::binary_properties(), canonical);
 }
 
-std::optional<CodePointSet> general_category(const std::string& value) {
-  if (value == "any") return CodePointSet::range(0, kMaxCodePoint);
-  if (value == "ascii") return CodePointSet::range(0, 0x7F);
-  if (value == "assigned") {
-    CodePointSet assigned = category_set(U_GC_CN_MASK);
+CodePointSet category_leaf(std::string_view canonical) {
+  return *named_set(tables::general_categories(), canonical);
+}
+
+std::optional<std::string_view> canonical_category(const std::string& normalized) {
+  if (normalized == "any") return "Any";
+  if (normalized == "assigned") return "Assigned";
+  if (normalized == "ascii") return "ASCII";
+  return canonical_name(value_names("General_Category"), normalized);
+}
+
+Lookup category_set(std::string_view canonical) {
+  if (canonical == "Any") return CodePointSet::range(0, kMaxCodePoint);
+  if (canonical == "ASCII") return CodePointSet::range(0, 0x7F);
+  if (canonical == "Assigned") {
+    CodePointSet assigned = category_leaf("Unassigned");
     assigned.negate();
     return assigned;
   }
-  const int32_t mask = u_getPropertyValueEnum(UCHAR_GENERAL_CATEGORY_MASK, value.c_str());
-  if (mask == UCHAR_INVALID_CODE) return std::nullopt;
-  return category_set(static_cast<uint32_t>(mask));
+  for (const tables::CategoryGroup& group : tables::category_groups()) {
+    if (group.name != canonical) continue;
+    CodePointSet united;
+    for (std::string_view member : group.members) {
+      united.add(category_leaf(member));
+    }
+    return united;
+  }
+  // Surrogate has a name but no set: no character is one.
+  return set_or(named_set(tables::general_categories(), canonical), kValueNotFound);
 }
 
-// The set of one value of an enumerated property; `values` names the property whose value
-// names apply (script extensions take the names of scripts).
-std::optional<CodePointSet> enumerated_value(UProperty property, const std::string& value,
-                                             UProperty values) {
-  const int32_t code = u_getPropertyValueEnum(values, value.c_str());
-  if (code == UCHAR_INVALID_CODE) return std::nullopt;
-  return property_set(property, code);
+Lookup script_set(const std::string& normalized) {
+  const auto canonical = canonical_name(value_names("Script"), normalized);
+  if (!canonical) return std::unexpected(kValueNotFound);
+  // Unknown and Katakana_Or_Hiragana have names but no sets.
+  return set_or(named_set(tables::scripts(), *canonical), kValueNotFound);
 }
 
-std::optional<CodePointSet> enumerated_value(UProperty property, const std::string& value) {
-  return enumerated_value(property, value, property);
+// Every code point assigned in the given version (V4_0) or before.
+Lookup age_set(std::string_view canonical) {
+  std::vector<CodePointRange> ranges;
+  for (const tables::EncodedSet& age : tables::ages()) {
+    const CodePointSet assigned = decode(age.ranges);
+    ranges.insert(ranges.end(), assigned.ranges().begin(), assigned.ranges().end());
+    if (age.name == canonical) return CodePointSet(std::move(ranges));
+  }
+  return std::unexpected(kValueNotFound);  // Unassigned
 }
 
-// Every code point assigned in the given Unicode version or before.
-std::optional<CodePointSet> age(const std::string& value) {
-  IcuSet icu(uset_openEmpty());
-  UErrorCode status = U_ZERO_ERROR;
-  const std::u16string property = u"Age";
-  std::u16string version(value.begin(), value.end());
-  uset_applyPropertyAlias(icu.get(), reinterpret_cast<const UChar*>(property.data()),
-                          static_cast<int32_t>(property.size()),
-                          reinterpret_cast<const UChar*>(version.data()),
-                          static_cast<int32_t>(version.size()), &status);
-  if (U_FAILURE(status)) return std::nullopt;
-  return from_icu(icu.get());
+Lookup value_set(std::string_view property, std::string_view canonical) {
+  if (property == "Age") return age_set(canonical);
+  std::span<const tables::EncodedSet> sets;
+  if (property == "Script_Extensions") {
+    sets = tables::script_extensions();
+  } else if (property == "Grapheme_Cluster_Break") {
+    sets = tables::grapheme_cluster_breaks();
+  } else if (property == "Sentence_Break") {
+    sets = tables::sentence_breaks();
+  } else if (property == "Word_Break") {
+    sets = tables::word_breaks();
+  } else {
+    return std::unexpected(kPropertyNotFound);  // a property with named values but no sets
+  }
+  return set_or(named_set(sets, canonical), kValueNotFound);
+}
+
+std::expected<CodePointSet, std::string> reported(Lookup lookup) {
+  if (!lookup) return std::unexpected(std::string(lookup.error()));
+  return std::move(*lookup);
 }
 
 struct AsciiClass {
@@ -145,17 +195,43 @@ const std::vector<AsciiClass>& ascii_classes() {
   return classes;
 }
 
-// Pairs of a code point and its simple case folding, where the two differ.
-const std::vector<std::pair<char32_t, char32_t>>& case_foldings() {
-  static const std::vector<std::pair<char32_t, char32_t>> foldings = [] {
-    std::vector<std::pair<char32_t, char32_t>> pairs;
-    for (UChar32 c = 0; c <= static_cast<UChar32>(kMaxCodePoint); ++c) {
-      const UChar32 folded = u_foldCase(c, U_FOLD_CASE_DEFAULT);
-      if (folded != c) pairs.emplace_back(c, folded);
-    }
-    return pairs;
+CodePointSet word_set() {
+  CodePointSet word = binary_set("Alphabetic");
+  word.add(*category_set("Mark"));
+  word.add(category_leaf("Decimal_Number"));
+  word.add(category_leaf("Connector_Punctuation"));
+  word.add(binary_set("Join_Control"));
+  return word;
+}
+
+// The sets asked for on every pattern, decoded once.
+const CodePointSet& white_space() {
+  static const CodePointSet set = binary_set("White_Space");
+  return set;
+}
+
+const CodePointSet& alphabetic() {
+  static const CodePointSet set = binary_set("Alphabetic");
+  return set;
+}
+
+const CodePointSet& alphanumeric() {
+  static const CodePointSet set = [] {
+    CodePointSet both = alphabetic();
+    both.add(*category_set("Number"));
+    return both;
   }();
-  return foldings;
+  return set;
+}
+
+const CodePointSet& word() {
+  static const CodePointSet set = word_set();
+  return set;
+}
+
+const CodePointSet& decimal_number() {
+  static const CodePointSet set = category_leaf("Decimal_Number");
+  return set;
 }
 
 }  // namespace
@@ -163,15 +239,11 @@ const std::vector<std::pair<char32_t, char32_t>>& case_foldings() {
 CodePointSet unicode_perl_class(char letter) {
   switch (letter) {
     case 'd':
-      return category_set(U_GC_ND_MASK);
+      return decimal_number();
     case 's':
-      return property_set(UCHAR_WHITE_SPACE, 1);
-    default: {
-      CodePointSet word = property_set(UCHAR_ALPHABETIC, 1);
-      word.add(category_set(U_GC_M_MASK | U_GC_ND_MASK | U_GC_PC_MASK));
-      word.add(property_set(UCHAR_JOIN_CONTROL, 1));
-      return word;
-    }
+      return white_space();
+    default:
+      return word();
   }
 }
 
@@ -188,60 +260,46 @@ std::optional<CodePointSet> ascii_class(std::string_view name) {
 
 std::expected<CodePointSet, std::string> unicode_property(std::string_view name) {
   const std::string normalized = normalized_name(name);
-  // "cf", "sc" and "lc" name categories here, not the properties they abbreviate too.
+  // "cf", "sc" and "lc" name categories here, not the properties they abbreviate too. Any
+  // other property name is taken as one, even where it is no binary property.
   if (normalized != "cf" && normalized != "sc" && normalized != "lc") {
-    const UProperty property = u_getPropertyEnum(normalized.c_str());
-    if (property != UCHAR_INVALID_CODE) {
-      if (property >= UCHAR_BINARY_START && property < UCHAR_BINARY_LIMIT &&
-          !is_icu_only(property)) {
-        return property_set(property, 1);
-      }
-      return std::unexpected(std::string(kPropertyNotFound));
+    if (const auto property = canonical_name(tables::property_names(), normalized)) {
+      return reported(set_or(named_set(tables::binary_properties(), *property), kPropertyNotFound));
     }
   }
-  if (auto category = general_category(normalized)) return *category;
-  if (auto script = enumerated_value(UCHAR_SCRIPT, normalized)) return *script;
+  if (const auto category = canonical_category(normalized)) {
+    return reported(category_set(*category));
+  }
+  if (canonical_name(value_names("Script"), normalized)) return reported(script_set(normalized));
   return std::unexpected(std::string(kPropertyNotFound));
 }
 
 std::expected<CodePointSet, std::string> unicode_property(std::string_view name,
                                                           std::string_view value) {
   const std::string normalized_value = normalized_name(value);
-  std::optional<CodePointSet> set;
-  const UProperty property = u_getPropertyEnum(normalized_name(name).c_str());
-  switch (property) {
-    case UCHAR_GENERAL_CATEGORY:
-    case UCHAR_GENERAL_CATEGORY_MASK:
-      set = general_category(normalized_value);
-      break;
-    case UCHAR_SCRIPT_EXTENSIONS:
-      set = enumerated_value(property, normalized_value, UCHAR_SCRIPT);
-      break;
-    case UCHAR_AGE:
-      set = age(normalized_value);
-      break;
-    case UCHAR_SCRIPT:
-    case UCHAR_GRAPHEME_CLUSTER_BREAK:
-    case UCHAR_SENTENCE_BREAK:
-    case UCHAR_WORD_BREAK:
-      set = enumerated_value(property, normalized_value);
-      break;
-    default:
-      return std::unexpected(std::string(kPropertyNotFound));
+  const auto property = canonical_name(tables::property_names(), normalized_name(name));
+  if (!property) return std::unexpected(std::string(kPropertyNotFound));
+  if (*property == "General_Category") {
+    const auto category = canonical_category(normalized_value);
+    if (!category) return std::unexpected(std::string(kValueNotFound));
+    return reported(category_set(*category));
   }
-  if (!set) return std::unexpected(std::string(kValueNotFound));
-  return *set;
+  if (*property == "Script") return reported(script_set(normalized_value));
+  const auto canonical = canonical_name(value_names(*property), normalized_value);
+  if (!canonical) return std::unexpected(std::string(kValueNotFound));
+  return reported(value_set(*property, *canonical));
 }
 
 void close_over_simple_case(CodePointSet& set) {
+  const std::span<const tables::CaseFolding> foldings = tables::simple_case_folding();
   std::vector<CodePointRange> added;
-  for (const auto& [c, folded] : case_foldings()) {
+  for (const auto& [c, folded] : foldings) {
     if (set.contains(c)) added.push_back({folded, folded});
   }
   CodePointSet with_targets = set;
   with_targets.add(CodePointSet(std::move(added)));
   std::vector<CodePointRange> siblings;
-  for (const auto& [c, folded] : case_foldings()) {
+  for (const auto& [c, folded] : foldings) {
     if (with_targets.contains(folded)) siblings.push_back({c, c});
   }
   with_targets.add(CodePointSet(std::move(siblings)));
@@ -258,16 +316,15 @@ void close_over_ascii_case(CodePointSet& set) {
 }
 
 bool is_white_space(char32_t code_point) {
-  return u_isUWhiteSpace(static_cast<UChar32>(code_point));
+  return white_space().contains(code_point);
 }
 
 bool is_alphabetic(char32_t code_point) {
-  return u_hasBinaryProperty(static_cast<UChar32>(code_point), UCHAR_ALPHABETIC);
+  return alphabetic().contains(code_point);
 }
 
 bool is_alphanumeric(char32_t code_point) {
-  const auto c = static_cast<UChar32>(code_point);
-  return u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || (U_GET_GC_MASK(c) & U_GC_N_MASK) != 0;
+  return alphanumeric().contains(code_point);
 }
 
 }  // namespace vyr::search

@@ -1,5 +1,6 @@
 // The code point sets behind a pattern's classes: \d \s \w, [:name:] classes, \p{...}
-// properties, and the closure of a set under simple case folding. Unicode data comes from ICU.
+// properties, and the closure of a set under simple case folding. The data is Unicode 16.0,
+// from the tables in unicode_tables/, and names resolve as the pinned dialect resolves them.
 #pragma once
 
 #include <expected>
@@ -20,7 +21,7 @@ CodePointSet ascii_perl_class(char letter);
 std::optional<CodePointSet> ascii_class(std::string_view name);
 
 // \pN or \p{Name}: a binary property, a general category or a script. The error is the
-// reason to report.
+// reason to report ("Unicode property not found" or "Unicode property value not found").
 std::expected<CodePointSet, std::string> unicode_property(std::string_view name);
 
 // \p{name=value}: the value of a general category, script, script extensions, age, or a
@@ -37,7 +38,8 @@ void close_over_ascii_case(CodePointSet& set);
 // Whether the code point has the Unicode White_Space property.
 bool is_white_space(char32_t code_point);
 
-// Rust's char::is_alphabetic and char::is_alphanumeric, which decide capture names.
+// Whether the code point is Alphabetic, or Alphabetic or a number (general category N): what
+// decides capture names.
 bool is_alphabetic(char32_t code_point);
 bool is_alphanumeric(char32_t code_point);
 
