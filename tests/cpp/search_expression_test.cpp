@@ -241,6 +241,21 @@ TEST(Expression, WordBoundariesHoldWhereTheDialectSaysTheyDo) {
   }
 }
 
+// Each test of a boundary holds a whole word class; branches share theirs, so a search for
+// many names stays well within the size limit, as it does in the dialect.
+TEST(Expression, ManyBoundedNamesStayWithinTheSizeLimit) {
+  std::string pattern;
+  for (int i = 0; i < 2000; ++i) {
+    pattern += (i == 0 ? "\\bname" : "|\\bname") + std::to_string(i) + "\\b";
+  }
+  auto compiled = compile_expression(pattern);
+  ASSERT_TRUE(compiled) << compiled.error().message;
+  EXPECT_TRUE(re2::RE2::PartialMatch("x name1999.", *compiled->exact));
+  EXPECT_FALSE(re2::RE2::PartialMatch("x name19990", *compiled->exact));
+  EXPECT_FALSE(re2::RE2::PartialMatch("\xC3\xA9name7", *compiled->exact));
+  EXPECT_TRUE(re2::RE2::PartialMatch("a\nname7", *compiled->line_candidates));
+}
+
 struct ErrorCase {
   std::string pattern;
   std::string message;

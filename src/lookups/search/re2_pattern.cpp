@@ -178,15 +178,18 @@ class Translator {
         return child;
       }
       case NodeKind::kAlternation: {
-        Fragment joined = Fragment::same("");
-        for (std::size_t i = 0; i < node.children.size(); ++i) {
-          auto branch = translate(node.children[i], flags, budget);
+        std::vector<Re2Forms> branches;
+        for (const PatternNode& child : node.children) {
+          auto branch = translate(child, flags, budget);
           if (!branch) return branch;
-          if (i > 0) joined.append(Fragment::same("|"));
-          joined.append(*branch);
+          branches.push_back(
+              Re2Forms{std::move(branch->exact), std::move(branch->line_candidates)});
         }
-        joined.wrap("");
-        return joined;
+        Re2Forms joined = boundaries_.join_branches(std::move(branches));
+        Fragment alternation{std::move(joined.exact), std::move(joined.line_candidates),
+                             std::nullopt};
+        alternation.wrap("");
+        return alternation;
       }
       case NodeKind::kConcat: {
         Fragment joined = Fragment::text("");

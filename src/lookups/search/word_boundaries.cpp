@@ -1,5 +1,6 @@
 #include "lookups/search/word_boundaries.hpp"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <unordered_set>
@@ -181,11 +182,14 @@ class Planner {
  public:
   Planner(const WordBoundaries::ClassSet& class_set, const WordBoundaries::ClassText& class_text,
           std::unordered_map<const PatternNode*, BoundaryWriting>& writings,
-          std::optional<PatternError>& refusal, bool consuming)
+          std::optional<PatternError>& refusal, std::vector<Re2Forms>& leading_tests,
+          std::vector<Re2Forms>& trailing_tests, bool consuming)
       : class_set_(class_set),
         class_text_(class_text),
         writings_(writings),
         refusal_(refusal),
+        leading_tests_(leading_tests),
+        trailing_tests_(trailing_tests),
         consuming_(consuming) {}
 
   // Whether the tree holds a word assertion, noting the nodes that hold one.
@@ -458,23 +462,31 @@ class Planner {
 
   // A test of the character before the match start (or the text's start) and one of the
   // character after the match end (or the text's end); nothing where both kinds are allowed.
-  static void append_test(BoundaryWriting& writing, unsigned left_values, unsigned right_values,
-                          const WordTexts& texts) {
+  void append_test(BoundaryWriting& writing, unsigned left_values, unsigned right_values,
+                   const WordTexts& texts) {
     append_side(writing, left_values, texts, "(?:\\A|" + texts.non_word + ")",
-                "(?:(?m:^)|" + texts.non_word_in_line + ")");
+                "(?:(?m:^)|" + texts.non_word_in_line + ")", leading_tests_);
     append_side(writing, right_values, texts, "(?:" + texts.non_word + "|\\z)",
-                "(?:" + texts.non_word_in_line + "|(?m:$))");
+                "(?:" + texts.non_word_in_line + "|(?m:$))", trailing_tests_);
   }
 
   static void append_side(BoundaryWriting& writing, unsigned values, const WordTexts& texts,
-                          const std::string& non_word, const std::string& non_word_in_line) {
+                          const std::string& non_word, const std::string& non_word_in_line,
+                          std::vector<Re2Forms>& written) {
+    Re2Forms test;
     if (values == 2) {
-      writing.exact += texts.word;
-      writing.line_candidates += texts.word;
+      test = Re2Forms{texts.word, texts.word};
     } else if (values == 1) {
-      writing.exact += non_word;
-      writing.line_candidates += non_word_in_line;
+      test = Re2Forms{non_word, non_word_in_line};
+    } else {
+      return;
     }
+    writing.exact += test.exact;
+    writing.line_candidates += test.line_candidates;
+    const bool known = std::ranges::any_of(written, [&](const Re2Forms& other) {
+      return other.exact == test.exact && other.line_candidates == test.line_candidates;
+    });
+    if (!known) written.push_back(std::move(test));
   }
 
   void refuse(const PatternNode& node) {
@@ -508,6 +520,8 @@ class Planner {
   const WordBoundaries::ClassText& class_text_;
   std::unordered_map<const PatternNode*, BoundaryWriting>& writings_;
   std::optional<PatternError>& refusal_;
+  std::vector<Re2Forms>& leading_tests_;
+  std::vector<Re2Forms>& trailing_tests_;
   std::unordered_set<const PatternNode*> holders_;  // nodes with a word assertion inside
   const bool consuming_;  // whether the pattern can match a character at all
   std::array<std::optional<CodePointSet>, 2> word_sets_;
@@ -518,7 +532,8 @@ class Planner {
 
 WordBoundaries::WordBoundaries(const PatternNode& tree, uint8_t flags, const ClassSet& class_set,
                                const ClassText& class_text) {
-  Planner planner(class_set, class_text, writings_, refusal_, consumes(tree));
+  Planner planner(class_set, class_text, writings_, refusal_, leading_tests_, trailing_tests_,
+                  consumes(tree));
   if (!planner.mark(tree)) return;
   planner.visit(tree, open_reach(), open_reach(), flags, true);
 }
@@ -527,6 +542,86 @@ const BoundaryWriting& WordBoundaries::writing(const PatternNode& assertion) con
   static const BoundaryWriting kAlways{true, {}, {}};
   const auto found = writings_.find(&assertion);
   return found == writings_.end() ? kAlways : found->second;
+}
+
+}  // namespace vyr::search
+
+namespace vyr::search {
+namespace {
+
+bool begins_with(const Re2Forms& forms, const Re2Forms& piece) {
+  return forms.exact.starts_with(piece.exact) &&
+         forms.line_candidates.starts_with(piece.line_candidates);
+}
+
+bool ends_with(const Re2Forms& forms, const Re2Forms& piece) {
+  return forms.exact.ends_with(piece.exact) &&
+         forms.line_candidates.ends_with(piece.line_candidates);
+}
+
+Re2Forms joined(const std::vector<Re2Forms>& branches) {
+  Re2Forms all;
+  for (const Re2Forms& branch : branches) {
+    if (&branch != &branches.front()) {
+      all.exact += '|';
+      all.line_candidates += '|';
+    }
+    all.exact += branch.exact;
+    all.line_candidates += branch.line_candidates;
+  }
+  return all;
+}
+
+// Branches that begin (or end) with the same test become one: the test, then the group of
+// what follows it in each (or the group of what precedes it, then the test). A test is always a
+// whole piece of its branch (one class or one group, never under a repetition of its own), so the
+// branch is that piece and the rest. The order of the branches does not matter to whether a text
+// matches. Leading tests first; what follows one in its branches may share a trailing test.
+std::vector<Re2Forms> factor(std::vector<Re2Forms> branches, const std::vector<Re2Forms>& tests,
+                             bool leading, const std::vector<Re2Forms>& trailing_tests) {
+  for (const Re2Forms& test : tests) {
+    std::vector<Re2Forms> sharing;
+    std::vector<Re2Forms> others;
+    for (Re2Forms& branch : branches) {
+      const bool shares = leading ? begins_with(branch, test) : ends_with(branch, test);
+      (shares ? sharing : others).push_back(std::move(branch));
+    }
+    if (sharing.size() < 2) {
+      others.insert(others.end(), std::make_move_iterator(sharing.begin()),
+                    std::make_move_iterator(sharing.end()));
+      branches = std::move(others);
+      continue;
+    }
+    for (Re2Forms& branch : sharing) {
+      if (leading) {
+        branch.exact.erase(0, test.exact.size());
+        branch.line_candidates.erase(0, test.line_candidates.size());
+      } else {
+        branch.exact.resize(branch.exact.size() - test.exact.size());
+        branch.line_candidates.resize(branch.line_candidates.size() - test.line_candidates.size());
+      }
+    }
+    if (leading) sharing = factor(std::move(sharing), trailing_tests, false, trailing_tests);
+    const Re2Forms rest = joined(sharing);
+    Re2Forms merged{"(?:" + rest.exact + ")", "(?:" + rest.line_candidates + ")"};
+    if (leading) {
+      merged = Re2Forms{test.exact + merged.exact, test.line_candidates + merged.line_candidates};
+    } else {
+      merged.exact += test.exact;
+      merged.line_candidates += test.line_candidates;
+    }
+    others.push_back(std::move(merged));
+    branches = std::move(others);
+  }
+  return branches;
+}
+
+}  // namespace
+
+Re2Forms WordBoundaries::join_branches(std::vector<Re2Forms> branches) const {
+  if (leading_tests_.empty() && trailing_tests_.empty()) return joined(branches);
+  branches = factor(std::move(branches), leading_tests_, true, trailing_tests_);
+  return joined(factor(std::move(branches), trailing_tests_, false, trailing_tests_));
 }
 
 }  // namespace vyr::search

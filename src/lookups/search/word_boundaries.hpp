@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "lookups/search/code_point_set.hpp"
 #include "lookups/search/pattern_syntax.hpp"
@@ -21,6 +22,12 @@ namespace vyr::search {
 // A word assertion in RE2's syntax, in the two forms of Re2Pattern.
 struct BoundaryWriting {
   bool always = false;  // true wherever it stands: written as nothing
+  std::string exact;
+  std::string line_candidates;
+};
+
+// A piece of a pattern in RE2's syntax, in the two forms of Re2Pattern.
+struct Re2Forms {
   std::string exact;
   std::string line_candidates;
 };
@@ -44,9 +51,17 @@ class WordBoundaries {
   // fix, as the reason to refuse the pattern.
   const std::optional<PatternError>& refusal() const { return refusal_; }
 
+  // The branches of an alternation joined with "|", those that begin (or end) with the same
+  // test sharing one copy of it: each test holds a whole word class, and a pattern of many
+  // `\bname\b` would otherwise repeat it in every branch.
+  Re2Forms join_branches(std::vector<Re2Forms> branches) const;
+
  private:
   std::unordered_map<const PatternNode*, BoundaryWriting> writings_;
   std::optional<PatternError> refusal_;
+  // Every test written before a match and after one, each once.
+  std::vector<Re2Forms> leading_tests_;
+  std::vector<Re2Forms> trailing_tests_;
 };
 
 }  // namespace vyr::search
