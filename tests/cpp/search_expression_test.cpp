@@ -205,6 +205,12 @@ TEST(Expression, LineCandidateFormMatchesAtEveryLineBoundary) {
   }
 }
 
+constexpr const char* kBoundary =
+    "Unicode-aware word boundaries are not supported by this search; (?-u:\\b) is the ASCII word "
+    "boundary";
+constexpr const char* kStartOrEnd =
+    "word start and end assertions are not supported by this search";
+
 // Whole texts, lines and files alike: the neighbours of a match may be line feeds.
 TEST(Expression, WordBoundariesHoldWhereTheDialectSaysTheyDo) {
   const std::string texts[] = {"x\nfoo",
@@ -256,6 +262,16 @@ TEST(Expression, ManyBoundedNamesStayWithinTheSizeLimit) {
   EXPECT_TRUE(re2::RE2::PartialMatch("a\nname7", *compiled->line_candidates));
 }
 
+// The way from one boundary to the next is read once, however many follow each other.
+TEST(Expression, BoundariesInLongRunsAreDecided) {
+  std::string run;
+  for (int i = 0; i < 50000; ++i) run += "(?:\\b|x?)";
+  auto compiled = compile_expression(run);
+  ASSERT_FALSE(compiled);
+  EXPECT_TRUE(compiled.error().message.ends_with("error: " + std::string(kBoundary)));
+  EXPECT_TRUE(compile_expression("\\b" + std::string(200000, 'x') + "\\b"));
+}
+
 struct ErrorCase {
   std::string pattern;
   std::string message;
@@ -266,12 +282,6 @@ std::string message(const std::string& pattern, const std::string& marker,
                     const std::string& reason) {
   return "regex parse error:\n    " + pattern + "\n    " + marker + "\nerror: " + reason;
 }
-
-constexpr const char* kBoundary =
-    "Unicode-aware word boundaries are not supported by this search; (?-u:\\b) is the ASCII word "
-    "boundary";
-constexpr const char* kStartOrEnd =
-    "word start and end assertions are not supported by this search";
 
 TEST(Expression, RefusesWhatTheDialectRefusesWithItsTextAndMarker) {
   const ErrorCase cases[] = {

@@ -243,25 +243,50 @@ class Planner {
   }
 
  private:
+  // What lies before and after each child that holds a word assertion: the way from one such
+  // child to the next is read once.
   void visit_concat(const PatternNode& node, const Reach& before, const Reach& after,
                     uint8_t& flags, bool reachable) {
     const std::vector<PatternNode>& children = node.children;
     const std::vector<uint8_t> at = flags_along(node, flags);
+    std::vector<std::size_t> holding;
     for (std::size_t i = 0; i < children.size(); ++i) {
-      if (!holders_.contains(&children[i])) continue;
-      Reach near_before = open_reach();
-      for (std::size_t j = i; j > 0 && near_before.open; --j) {
-        uint8_t copy = at[j - 1];
-        near_before = through(near_before, ends_of(children[j - 1], copy).last);
-      }
-      Reach near_after = open_reach();
-      for (std::size_t j = i + 1; j < children.size() && near_after.open; ++j) {
+      if (holders_.contains(&children[i])) holding.push_back(i);
+    }
+    std::vector<Reach> afters(holding.size());
+    for (std::size_t k = holding.size(); k > 0; --k) {
+      const bool last = k == holding.size();
+      Reach view = open_reach();
+      bool joined_next = false;
+      for (std::size_t j = holding[k - 1] + 1; j < children.size() && view.open; ++j) {
         uint8_t copy = at[j];
-        near_after = through(near_after, ends_of(children[j], copy).first);
+        view = through(view, ends_of(children[j], copy).first);
+        if (!last && j == holding[k]) {
+          view = through(view, afters[k]);
+          joined_next = true;
+          break;
+        }
       }
-      uint8_t child_flags = at[i];
-      visit(children[i], through(near_before, before), through(near_after, after), child_flags,
-            reachable);
+      afters[k - 1] = joined_next ? std::move(view) : through(view, after);
+    }
+    std::vector<Reach> befores(holding.size());
+    for (std::size_t k = 0; k < holding.size(); ++k) {
+      Reach view = open_reach();
+      bool joined_previous = false;
+      for (std::size_t j = holding[k]; j > 0 && view.open; --j) {
+        uint8_t copy = at[j - 1];
+        view = through(view, ends_of(children[j - 1], copy).last);
+        if (k > 0 && j - 1 == holding[k - 1]) {
+          view = through(view, befores[k - 1]);
+          joined_previous = true;
+          break;
+        }
+      }
+      befores[k] = joined_previous ? std::move(view) : through(view, before);
+    }
+    for (std::size_t k = 0; k < holding.size(); ++k) {
+      uint8_t child_flags = at[holding[k]];
+      visit(children[holding[k]], befores[k], afters[k], child_flags, reachable);
     }
     flags = flags_after(node, flags);
   }
@@ -374,9 +399,9 @@ class Planner {
           node.assertion == Assertion::kWordBoundary ? "\\b" : "\\B";
       return;
     }
-    // \B also holds inside a character, where the dialect finds an empty match that it then
-    // skips, and a match it found across that character with it: the written meaning and
-    // the dialect's part when the pattern can match more than the empty text.
+    // \B also holds inside a character. The dialect finds an empty match there, skips it,
+    // and loses with it any match it found across that character: its answer is not the
+    // written meaning when the pattern can match more than the empty text.
     if (node.assertion == Assertion::kNotWordBoundary && before.open && after.open && consuming_) {
       refuse(node);
       writing.always = true;
