@@ -233,6 +233,73 @@ TEST(Expression, LineCandidateFormMatchesAtEveryLineBoundary) {
   }
 }
 
+constexpr const char* kBoundary =
+    "Unicode-aware word boundaries are not supported by this search; (?-u:\\b) is the ASCII word "
+    "boundary";
+constexpr const char* kStartOrEnd =
+    "word start and end assertions are not supported by this search";
+
+// Whole texts, lines and files alike: the neighbours of a match may be line feeds.
+TEST(Expression, WordBoundariesHoldWhereTheDialectSaysTheyDo) {
+  const std::string texts[] = {"x\nfoo",
+                               "foo\nx",
+                               "\xC3\xA9"
+                               "foo",
+                               "foo\xE4\xB8\xAD",
+                               "\xD9\xA3"
+                               "foo",
+                               "(foo)",
+                               "foo_bar",
+                               ""};
+  const std::pair<std::string, std::string> cases[] = {
+      // pattern, then whether it matches each text, as the dialect answers
+      {"\\bfoo", "11010110"},
+      {"\\Bfoo", "00101000"},
+      {"foo\\b", "11101100"},
+      {"foo\\B", "00010010"},
+      {"\\<foo\\>", "11000100"},
+      {"(?-u:\\B)foo", "00000000"},
+      {"\\b", "11111110"},
+      {"\\B", "11111111"},
+      {"(?-u)\\B", "11111111"},
+      {"(?m)^\\bfoo", "11010010"},
+      {"foo\\b{end-half}", "11101100"},
+  };
+  for (const auto& [pattern, expected] : cases) {
+    auto compiled = compile_expression(pattern);
+    ASSERT_TRUE(compiled) << pattern << ": " << compiled.error().message;
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+      EXPECT_EQ(re2::RE2::PartialMatch(texts[i], *compiled->exact), expected[i] == '1')
+          << pattern << " on [" << texts[i] << "]";
+    }
+  }
+}
+
+// Each test of a boundary holds a whole word class; branches share theirs, so a search for
+// many names stays well within the size limit, as it does in the dialect.
+TEST(Expression, ManyBoundedNamesStayWithinTheSizeLimit) {
+  std::string pattern;
+  for (int i = 0; i < 2000; ++i) {
+    pattern += (i == 0 ? "\\bname" : "|\\bname") + std::to_string(i) + "\\b";
+  }
+  auto compiled = compile_expression(pattern);
+  ASSERT_TRUE(compiled) << compiled.error().message;
+  EXPECT_TRUE(re2::RE2::PartialMatch("x name1999.", *compiled->exact));
+  EXPECT_FALSE(re2::RE2::PartialMatch("x name19990", *compiled->exact));
+  EXPECT_FALSE(re2::RE2::PartialMatch("\xC3\xA9name7", *compiled->exact));
+  EXPECT_TRUE(re2::RE2::PartialMatch("a\nname7", *compiled->line_candidates));
+}
+
+// The way from one boundary to the next is read once, however many follow each other.
+TEST(Expression, BoundariesInLongRunsAreDecided) {
+  std::string run;
+  for (int i = 0; i < 50000; ++i) run += "(?:\\b|x?)";
+  auto compiled = compile_expression(run);
+  ASSERT_FALSE(compiled);
+  EXPECT_TRUE(compiled.error().message.ends_with("error: " + std::string(kBoundary)));
+  EXPECT_TRUE(compile_expression("\\b" + std::string(200000, 'x') + "\\b"));
+}
+
 struct ErrorCase {
   std::string pattern;
   std::string message;
@@ -311,17 +378,19 @@ TEST(Expression, RefusesWhatTheDialectRefusesWithItsTextAndMarker) {
       {"(?-u)[^a]", message("(?-u)[^a]", "     ^^^^", "pattern can match invalid UTF-8")},
       {"(?-u)[\xC3\xA9]", message("(?-u)[\xC3\xA9]", "      ^", "Unicode not allowed here")},
       {"(?-u)\\pL", message("(?-u)\\pL", "     ^^^", "Unicode not allowed here")},
-      // What this search cannot run.
-      {"\\bfoo", message("\\bfoo", "^^",
-                         "Unicode-aware word boundaries are not supported by this search; "
-                         "(?-u:\\b) is the ASCII word boundary")},
-      {"a\\B", message("a\\B", " ^^",
-                       "Unicode-aware word boundaries are not supported by this search; (?-u:\\b) "
-                       "is the ASCII word boundary")},
-      {"\\<a",
-       message("\\<a", "^^", "word start and end assertions are not supported by this search")},
-      {"a\\b{end}", message("a\\b{end}", " ^^^^^^^",
-                            "word start and end assertions are not supported by this search")},
+      // What this search cannot run: a word boundary whose neighbours the pattern does not fix.
+      {"\\b.\\b", message("\\b.\\b", "^^", kBoundary)},
+      {"x.\\b", message("x.\\b", "  ^^", kBoundary)},
+      {"a?\\bfoo", message("a?\\bfoo", "  ^^", kBoundary)},
+      {"(?:\\bfoo)+", message("(?:\\bfoo)+", "   ^^", kBoundary)},
+      {"\\b\\bfoo", message("\\b\\bfoo", "  ^^", kBoundary)},
+      {"foo|\\B", message("foo|\\B", "    ^^", kBoundary)},
+      {"(?-u)a?\\B", message("(?-u)a?\\B", "       ^^", kBoundary)},
+      {"\\<.", message("\\<.", "^^", kStartOrEnd)},
+      {".\\b{end}", message(".\\b{end}", " ^^^^^^^", kStartOrEnd)},
+      {"(?-u:\\<)[a\xC3\xA9]", message("(?-u:\\<)[a\xC3\xA9]", "     ^^", kStartOrEnd)},
+      // The dialect's own refusals come before those.
+      {"\\b.\\p{Foo}", message("\\b.\\p{Foo}", "   ^^^^^^^", "Unicode property not found")},
       {"(?mR)^a",
        message("(?mR)^a", "     ^", "line anchors in CRLF mode are not supported by this search")},
   };

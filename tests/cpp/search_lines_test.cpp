@@ -70,12 +70,17 @@ TEST(MatchingLines, SplitsAtLineFeedsAndNumbersEveryLine) {
 
 // The whole-text search must find exactly the lines that matching each line alone finds.
 TEST(MatchingLines, AgreeWithMatchingEachLineAlone) {
-  const std::string patterns[] = {
+  std::vector<std::string> patterns = {
       "",        "a",          "^a",          "a$",         "^$",        "ab|^b",
       "a\\s+b",  "[^x]+",      "(?-u:\\b)ab", "b(?-u:\\b)", "(?s).a",    "\\Ab|c\\z",
       "(?m)^a$", "a(?:\\n|b)", "(?-m)a$",     "x*",         "\\w\\W\\w", "[ab]{3,}",
       "a.*b",    "ab",         "a\nb",        "b a",
   };
+  // Word boundaries, whose tests consume the characters around a match.
+  for (const char* boundary : {"\\bab\\b", "\\Bb", "a\\B", "\\<a", "b\\>", "\\b", "\\B", "(?-u)\\B",
+                               "\\b{start-half}a", "b\\b{end-half}", "^\\bx|a\\b$"}) {
+    patterns.emplace_back(boundary);
+  }
   std::vector<Expression> expressions;
   for (const std::string& pattern : patterns) expressions.push_back(*compile_expression(pattern));
   std::mt19937 random(7);

@@ -95,11 +95,61 @@ def test_lines(tree, content, pattern, expected):
         ("a\nb", r"a\sb", True),
         ("a\nb\n", r"a\z", False),  # the very end of the file, not of a line
         ("b\na", r"a\z", True),
+        ("x\nfoo", r"\bfoo", True),
+        ("x\nfoo", r"\Bfoo", False),
+        ("foo\nx", r"foo\B", False),
+        ("foo\nx", r"o\b\s", True),
     ],
 )
 def test_files_match_their_whole_text(tree, content, pattern, listed):
     root = tree({"f.txt": content})
     assert search_files(root, pattern, None) == ([root + "/f.txt"] if listed else [])
+
+
+BOUNDARY_TEXTS = ["foo", "éfoo", "foo中", "٣foo", "(foo)", "foo_bar", "xfoo", "a foo b",
+                  "def test_x(", "Foo2", "aéb", " ", ""]
+
+
+@pytest.mark.parametrize(
+    "pattern, matching",
+    [
+        # Which of BOUNDARY_TEXTS match, as the pinned dialect answers.
+        (r"\bfoo\b", [0, 4, 7]),
+        (r"\b\w+\b", [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10]),
+        (r"\b[A-Z]\w*\b", [9]),
+        (r"\b(?:foo|bar)\b", [0, 4, 7]),
+        (r"\bdef\s+test_\w+", [8]),
+        (r"\d+\b", [9]),
+        (r"\Bfoo", [1, 3, 6]),
+        (r"\<foo\>", [0, 4, 7]),
+        (r"\b{start}foo\b{end}", [0, 4, 7]),
+        (r"x\bfoo", []),
+        (r"\b{start-half}foo", [0, 2, 4, 5, 7]),
+        (r"foo\b{end-half}", [0, 1, 3, 4, 6, 7]),
+        (r"(?-u:\b{start-half})foo", [0, 1, 2, 3, 4, 5, 7]),
+        (r"(?-u)\B", [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12]),
+        (r"(?-u:\B)foo", [6]),
+        (r"(?-u)\Bé", [1]),
+        (r"\b", [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10]),
+        (r"\B", [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12]),
+        (r"^\bfoo", [0, 2, 5]),
+        (r"foo\b$", [0, 1, 3, 6]),
+        (r"(?i)\bFOO\b", [0, 4, 7]),
+        (r"\bfoo|_bar\b", [0, 2, 4, 5, 7]),
+        (r"(?:\bfoo)?2", [9]),
+        (r"\bfoo\B", [2, 5]),
+        (r"(?:\bfoo|a)\b", [0, 4, 7]),
+    ],
+)
+def test_word_boundaries(tree, pattern, matching):
+    """Each text as a line of one file, and as a file of its own."""
+    files = {f"files/{i}.txt": text for i, text in enumerate(BOUNDARY_TEXTS)}
+    root = tree({"lines/all.txt": "\n".join(BOUNDARY_TEXTS) + "\n", **files})
+    assert lines_of(os.path.join(root, "lines"), pattern) == [
+        (i + 1, BOUNDARY_TEXTS[i]) for i in matching]
+    files_root = os.path.join(root, "files")
+    found = relative(files_root, search_files(files_root, pattern, None))
+    assert found == sorted(f"{i}.txt" for i in matching)
 
 
 @pytest.mark.parametrize(
@@ -227,8 +277,11 @@ def test_unreadable_ignore_file_is_skipped(tree):
         ("ok", "*.{py", "regex parse error:\n    .*\\.{py$\n         ^\n"
                         "error: repetition quantifier expects a valid decimal"),
         ("ab" * 700000, None, "Compiled regex exceeds size limit of 10485760 bytes."),
+        (r"\b.\b", None, "regex parse error:\n    \\b.\\b\n    ^^\nerror: Unicode-aware word "
+                          "boundaries are not supported by this search; (?-u:\\b) is the ASCII "
+                          "word boundary"),
     ],
-    ids=["search", "both", "file", "file repetition", "count", "file count", "size"],
+    ids=["search", "both", "file", "file repetition", "count", "file count", "size", "boundary"],
 )
 def test_invalid_patterns_raise_runtime_error(tree, pattern, file_pattern, message):
     root = tree({"a.py": "ok\n"})

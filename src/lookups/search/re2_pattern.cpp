@@ -6,18 +6,14 @@
 #include "common/utf8.hpp"
 #include "lookups/search/code_point_set.hpp"
 #include "lookups/search/unicode_classes.hpp"
+#include "lookups/search/word_boundaries.hpp"
 
 namespace vyr::search {
 namespace {
 
 constexpr std::string_view kInvalidUtf8 = "pattern can match invalid UTF-8";
 constexpr std::string_view kUnicodeNotAllowed = "Unicode not allowed here";
-// What this search cannot run: each needs look-around, which a linear-time engine lacks.
-constexpr std::string_view kUnicodeWordBoundary =
-    "Unicode-aware word boundaries are not supported by this search; (?-u:\\b) is the ASCII "
-    "word boundary";
-constexpr std::string_view kWordStartOrEnd =
-    "word start and end assertions are not supported by this search";
+// What this search cannot run: it needs look-around, which a linear-time engine lacks.
 constexpr std::string_view kCrlfLineAnchor =
     "line anchors in CRLF mode are not supported by this search";
 
@@ -140,6 +136,11 @@ struct Fragment {
 
 class Translator {
  public:
+  explicit Translator(const PatternNode& tree)
+      : boundaries_(tree, flag::kUnicode, class_set, class_text) {}
+
+  const WordBoundaries& boundaries() const { return boundaries_; }
+
   Translated<Fragment> translate(const PatternNode& node, uint8_t& flags, uint32_t budget) {
     const bool unicode = flags & flag::kUnicode;
     switch (node.kind) {
@@ -177,15 +178,18 @@ class Translator {
         return child;
       }
       case NodeKind::kAlternation: {
-        Fragment joined = Fragment::same("");
-        for (std::size_t i = 0; i < node.children.size(); ++i) {
-          auto branch = translate(node.children[i], flags, budget);
+        std::vector<Re2Forms> branches;
+        for (const PatternNode& child : node.children) {
+          auto branch = translate(child, flags, budget);
           if (!branch) return branch;
-          if (i > 0) joined.append(Fragment::same("|"));
-          joined.append(*branch);
+          branches.push_back(
+              Re2Forms{std::move(branch->exact), std::move(branch->line_candidates)});
         }
-        joined.wrap("");
-        return joined;
+        Re2Forms joined = boundaries_.join_branches(std::move(branches));
+        Fragment alternation{std::move(joined.exact), std::move(joined.line_candidates),
+                             std::nullopt};
+        alternation.wrap("");
+        return alternation;
       }
       case NodeKind::kConcat: {
         Fragment joined = Fragment::text("");
@@ -220,7 +224,7 @@ class Translator {
     return Fragment::same(class_text(std::move(folded)));
   }
 
-  static Translated<Fragment> assertion(const PatternNode& node, uint8_t flags) {
+  Translated<Fragment> assertion(const PatternNode& node, uint8_t flags) const {
     const bool multi_line = flags & flag::kMultiLine;
     switch (node.assertion) {
       case Assertion::kStartLine:
@@ -235,15 +239,11 @@ class Translator {
         return Fragment{"\\A", "(?m:^)", std::nullopt};
       case Assertion::kEndText:
         return Fragment{"\\z", "(?m:$)", std::nullopt};
-      case Assertion::kWordBoundary:
-        if (flags & flag::kUnicode) return refuse(node.span, kUnicodeWordBoundary);
-        return Fragment::same("\\b");
-      case Assertion::kNotWordBoundary:
-        if (flags & flag::kUnicode) return refuse(node.span, kUnicodeWordBoundary);
-        // Between the bytes of one character, which a text of UTF-8 cannot be split at.
-        return refuse(node.span, kInvalidUtf8);
-      default:
-        return refuse(node.span, kWordStartOrEnd);
+      default: {
+        const BoundaryWriting& written = boundaries_.writing(node);
+        if (written.always) return Fragment::text("");
+        return Fragment{written.exact, written.line_candidates, std::nullopt};
+      }
     }
   }
 
@@ -387,6 +387,8 @@ class Translator {
         return CodePointSet();
     }
   }
+
+  WordBoundaries boundaries_;
 };
 
 }  // namespace
@@ -395,8 +397,11 @@ std::expected<Re2Pattern, PatternError> read_pattern(std::string_view pattern) {
   auto tree = parse_pattern(pattern);
   if (!tree) return std::unexpected(std::move(tree.error()));
   uint8_t flags = flag::kUnicode;
-  auto fragment = Translator().translate(*tree, flags, kRepeatBudget);
+  Translator translator(*tree);
+  auto fragment = translator.translate(*tree, flags, kRepeatBudget);
   if (!fragment) return std::unexpected(std::move(fragment.error()));
+  // The dialect's own refusals come first: it has none for word boundaries.
+  if (const auto& refused = translator.boundaries().refusal()) return std::unexpected(*refused);
   Re2Pattern written{std::move(fragment->exact), std::move(fragment->line_candidates),
                      std::nullopt};
   if (fragment->literal && !fragment->literal->empty())
