@@ -288,6 +288,7 @@ class Parser {
     PatternNode group(NodeKind::kGroup, open_span);
     if (bump_if(U"?P<") || bump_if(U"?<")) {
       if (auto named = parse_capture_name(); !named) return std::unexpected(named.error());
+      group.capturing = true;
       return group;
     }
     if (bump_if(U"?")) {
@@ -304,6 +305,7 @@ class Parser {
       }
       return group;
     }
+    group.capturing = true;
     return group;
   }
 

@@ -5,6 +5,7 @@
 
 #include "common/utf8.hpp"
 #include "lookups/search/code_point_set.hpp"
+#include "lookups/search/compiled_size.hpp"
 #include "lookups/search/unicode_classes.hpp"
 
 namespace vyr::search {
@@ -140,6 +141,13 @@ struct Fragment {
 
 class Translator {
  public:
+  // Without expansion, counts beyond RE2's are read once only: enough to find every fault.
+  explicit Translator(bool expand) : expand_(expand) {}
+
+  static Translated<CodePointSet> code_points(const PatternNode& node, uint8_t flags) {
+    return class_set(node, flags);
+  }
+
   Translated<Fragment> translate(const PatternNode& node, uint8_t& flags, uint32_t budget) {
     const bool unicode = flags & flag::kUnicode;
     switch (node.kind) {
@@ -283,7 +291,7 @@ class Translator {
     }
     // Beyond what RE2 counts: written out, each copy with the whole budget again.
     auto child = translate(child_node, flags, budget);
-    if (!child) return child;
+    if (!child || !expand_) return child;
     const std::size_t copies = static_cast<std::size_t>(max ? *max : min) + 1;
     if (copies * (child->exact.size() + 8) > kExpansionLimit) {
       PatternError too_large{std::string(), node.span, std::nullopt, true};
@@ -387,6 +395,8 @@ class Translator {
         return CodePointSet();
     }
   }
+
+  bool expand_;
 };
 
 }  // namespace
@@ -394,14 +404,27 @@ class Translator {
 std::expected<Re2Pattern, PatternError> read_pattern(std::string_view pattern) {
   auto tree = parse_pattern(pattern);
   if (!tree) return std::unexpected(std::move(tree.error()));
+  bound_empty_repetitions(*tree);
+  // The size is decided first but reported last: a fault anywhere in the pattern comes first.
+  const bool too_large = compiled_size(*tree, kPatternSizeLimit) > kPatternSizeLimit;
   uint8_t flags = flag::kUnicode;
-  auto fragment = Translator().translate(*tree, flags, kRepeatBudget);
+  auto fragment = Translator(!too_large).translate(*tree, flags, kRepeatBudget);
   if (!fragment) return std::unexpected(std::move(fragment.error()));
+  if (too_large) return std::unexpected(PatternError{std::string(), tree->span, std::nullopt, true});
   Re2Pattern written{std::move(fragment->exact), std::move(fragment->line_candidates),
                      std::nullopt};
   if (fragment->literal && !fragment->literal->empty())
     written.literal = std::move(fragment->literal);
   return written;
+}
+
+}  // namespace vyr::search
+
+namespace vyr::search {
+
+std::expected<CodePointSet, PatternError> class_code_points(const PatternNode& node,
+                                                            uint8_t flags) {
+  return Translator::code_points(node, flags);
 }
 
 }  // namespace vyr::search

@@ -1,0 +1,616 @@
+#include "lookups/search/compiled_size.hpp"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/utf8.hpp"
+#include "lookups/search/automaton_size.hpp"
+#include "lookups/search/code_point_set.hpp"
+#include "lookups/search/re2_pattern.hpp"
+#include "lookups/search/unicode_classes.hpp"
+
+namespace vyr::search {
+namespace {
+
+// Whether a part can only ever match the empty text (its longest match is zero bytes long).
+bool only_empty(const PatternNode& node) {
+  switch (node.kind) {
+    case NodeKind::kEmpty:
+    case NodeKind::kFlags:
+    case NodeKind::kAssertion:
+      return true;
+    case NodeKind::kGroup:
+      return only_empty(node.children.front());
+    case NodeKind::kRepetition:
+      return node.max == 0u || only_empty(node.children.front());
+    case NodeKind::kConcat:
+    case NodeKind::kAlternation:
+      return std::ranges::all_of(node.children, only_empty);
+    default:
+      return false;
+  }
+}
+
+// The library's reading of a pattern as far as its compiled size depends on it: literals as
+// bytes, classes as code point ranges, and the simplifications its constructors apply.
+struct Lowered {
+  enum class Kind : uint8_t { kEmpty, kLiteral, kClass, kLook, kRepetition, kCapture, kConcat, kAlternation };
+  Kind kind = Kind::kEmpty;
+  std::string bytes;  // literal
+  std::vector<CodePointRange> ranges;  // class
+  bool start_of_text = false;  // look
+  uint32_t min = 0;  // repetition
+  std::optional<uint32_t> max;
+  bool greedy = true;
+  std::vector<Lowered> children;
+
+  // Shortest and longest match in bytes; nothing when unbounded (or never matching).
+  std::optional<uint64_t> min_len;
+  std::optional<uint64_t> max_len;
+  bool anchored = false;  // every match starts at the start of the text
+  bool position_dependent = false;  // holds a class compiled through the UTF-8 automaton
+
+  bool operator==(const Lowered& other) const {
+    return kind == other.kind && bytes == other.bytes && ranges == other.ranges &&
+           start_of_text == other.start_of_text && min == other.min && max == other.max &&
+           greedy == other.greedy && children == other.children;
+  }
+};
+
+using Kind = Lowered::Kind;
+
+std::optional<uint64_t> checked_add(std::optional<uint64_t> a, std::optional<uint64_t> b) {
+  if (!a || !b || *a > UINT64_MAX - *b) return std::nullopt;
+  return *a + *b;
+}
+
+Lowered empty() {
+  Lowered node;
+  node.min_len = 0;
+  node.max_len = 0;
+  return node;
+}
+
+Lowered literal(std::string bytes) {
+  if (bytes.empty()) return empty();
+  Lowered node;
+  node.kind = Kind::kLiteral;
+  node.min_len = node.max_len = bytes.size();
+  node.bytes = std::move(bytes);
+  return node;
+}
+
+std::size_t utf8_length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+
+Lowered class_of(CodePointSet set) {
+  set.subtract(CodePointSet::range(0xD800, 0xDFFF));
+  if (set.is_single()) {
+    std::string bytes;
+    append_utf8(bytes, set.ranges().front().first);
+    return literal(std::move(bytes));
+  }
+  Lowered node;
+  node.kind = Kind::kClass;
+  node.ranges = set.ranges();
+  if (!node.ranges.empty()) {
+    node.min_len = utf8_length(node.ranges.front().first);
+    node.max_len = utf8_length(node.ranges.back().last);
+    node.position_dependent = node.ranges.back().last > 0x7F;
+  }
+  return node;
+}
+
+Lowered look(bool start_of_text) {
+  Lowered node = empty();
+  node.kind = Kind::kLook;
+  node.start_of_text = start_of_text;
+  node.anchored = start_of_text;
+  return node;
+}
+
+Lowered capture(Lowered child) {
+  Lowered node;
+  node.kind = Kind::kCapture;
+  node.min_len = child.min_len;
+  node.max_len = child.max_len;
+  node.anchored = child.anchored;
+  node.position_dependent = child.position_dependent;
+  node.children.push_back(std::move(child));
+  return node;
+}
+
+Lowered repetition(uint32_t min, std::optional<uint32_t> max, bool greedy, Lowered child) {
+  if (child.max_len == 0u) {
+    min = std::min(min, 1u);
+    max = std::min(max.value_or(1), 1u);
+  }
+  if (min == 0 && max == 0u) return empty();
+  if (min == 1 && max == 1u) return child;
+  Lowered node;
+  node.kind = Kind::kRepetition;
+  node.min = min;
+  node.max = max;
+  node.greedy = greedy;
+  if (child.min_len) {
+    const uint64_t product = *child.min_len * min;
+    node.min_len = min != 0 && product / min != *child.min_len ? UINT64_MAX : product;
+  }
+  if (max && child.max_len && (*max == 0 || *child.max_len <= UINT64_MAX / *max)) {
+    node.max_len = *child.max_len * *max;
+  }
+  node.anchored = min > 0 && child.anchored;
+  node.position_dependent = child.position_dependent;
+  node.children.push_back(std::move(child));
+  return node;
+}
+
+Lowered concat(std::vector<Lowered> parts) {
+  std::vector<Lowered> flat;
+  std::optional<std::string> pending;
+  const auto add = [&](Lowered part) {
+    if (part.kind == Kind::kLiteral) {
+      if (pending) {
+        *pending += part.bytes;
+      } else {
+        pending = std::move(part.bytes);
+      }
+      return;
+    }
+    if (part.kind == Kind::kEmpty) return;
+    if (pending) flat.push_back(literal(std::move(*pending)));
+    pending.reset();
+    flat.push_back(std::move(part));
+  };
+  for (Lowered& part : parts) {
+    if (part.kind == Kind::kConcat) {
+      for (Lowered& inner : part.children) add(std::move(inner));
+    } else {
+      add(std::move(part));
+    }
+  }
+  if (pending) flat.push_back(literal(std::move(*pending)));
+  if (flat.empty()) return empty();
+  if (flat.size() == 1) return std::move(flat.front());
+  Lowered node;
+  node.kind = Kind::kConcat;
+  node.min_len = node.max_len = 0;
+  bool leading = true;
+  for (const Lowered& part : flat) {
+    if (node.min_len) {
+      node.min_len = part.min_len ? std::optional(*node.min_len + std::min(*part.min_len, UINT64_MAX - *node.min_len)) : std::nullopt;
+    }
+    node.max_len = checked_add(node.max_len, part.max_len);
+    if (leading) {
+      node.anchored = node.anchored || part.anchored;
+      leading = part.max_len == 0u;
+    }
+    node.position_dependent = node.position_dependent || part.position_dependent;
+  }
+  node.children = std::move(flat);
+  return node;
+}
+
+Lowered alternation(std::vector<Lowered> branches);
+
+// An alternation whose branches all begin with the same parts is those parts followed by
+// an alternation of the rest.
+std::optional<Lowered> lift_common_prefix(std::vector<Lowered>& branches) {
+  if (branches.size() <= 1) return std::nullopt;
+  for (const Lowered& branch : branches) {
+    if (branch.kind != Kind::kConcat) return std::nullopt;
+  }
+  std::size_t common = branches.front().children.size();
+  for (const Lowered& branch : branches) {
+    std::size_t same = 0;
+    while (same < common && same < branch.children.size() &&
+           branch.children[same] == branches.front().children[same]) {
+      ++same;
+    }
+    common = same;
+    if (common == 0) return std::nullopt;
+  }
+  std::vector<Lowered> prefix;
+  std::vector<Lowered> suffixes;
+  for (Lowered& branch : branches) {
+    std::vector<Lowered> rest(std::make_move_iterator(branch.children.begin() + static_cast<std::ptrdiff_t>(common)),
+                              std::make_move_iterator(branch.children.end()));
+    branch.children.resize(common);
+    if (prefix.empty()) prefix = std::move(branch.children);
+    suffixes.push_back(concat(std::move(rest)));
+  }
+  prefix.push_back(alternation(std::move(suffixes)));
+  return concat(std::move(prefix));
+}
+
+Lowered alternation(std::vector<Lowered> branches) {
+  std::vector<Lowered> flat;
+  for (Lowered& branch : branches) {
+    if (branch.kind == Kind::kAlternation) {
+      for (Lowered& inner : branch.children) flat.push_back(std::move(inner));
+    } else {
+      flat.push_back(std::move(branch));
+    }
+  }
+  if (flat.empty()) return class_of(CodePointSet());
+  if (flat.size() == 1) return std::move(flat.front());
+  // Single characters, or classes, side by side are one class.
+  const bool singletons = std::ranges::all_of(flat, [](const Lowered& branch) {
+    if (branch.kind != Kind::kLiteral) return false;
+    const DecodedChar decoded = decode_utf8_at(branch.bytes, 0);
+    return decoded.code_point != kInvalidCodePoint && decoded.length == branch.bytes.size();
+  });
+  const bool classes = std::ranges::all_of(flat, [](const Lowered& branch) { return branch.kind == Kind::kClass; });
+  if (singletons || classes) {
+    CodePointSet set;
+    for (const Lowered& branch : flat) {
+      if (singletons) {
+        const char32_t c = decode_utf8_at(branch.bytes, 0).code_point;
+        set.add(c, c);
+      } else {
+        for (const CodePointRange& range : branch.ranges) set.add(range.first, range.last);
+      }
+    }
+    return class_of(std::move(set));
+  }
+  if (auto lifted = lift_common_prefix(flat)) return std::move(*lifted);
+  Lowered node;
+  node.kind = Kind::kAlternation;
+  bool min_poisoned = false;
+  bool max_poisoned = false;
+  bool first = true;
+  for (const Lowered& branch : flat) {
+    if (!min_poisoned) {
+      if (!branch.min_len) {
+        node.min_len.reset();
+        min_poisoned = true;
+      } else if (!node.min_len || *branch.min_len < *node.min_len) {
+        node.min_len = branch.min_len;
+      }
+    }
+    if (!max_poisoned) {
+      if (!branch.max_len) {
+        node.max_len.reset();
+        max_poisoned = true;
+      } else if (!node.max_len || *branch.max_len > *node.max_len) {
+        node.max_len = branch.max_len;
+      }
+    }
+    node.anchored = first ? branch.anchored : node.anchored && branch.anchored;
+    first = false;
+    node.position_dependent = node.position_dependent || branch.position_dependent;
+  }
+  node.children = std::move(flat);
+  return node;
+}
+
+// Reads the pattern tree the way the library's translator does.
+class Lowering {
+ public:
+  Lowered lower(const PatternNode& node, uint8_t& flags) {
+    const bool unicode = flags & flag::kUnicode;
+    switch (node.kind) {
+      case NodeKind::kFlags:
+        flags = static_cast<uint8_t>((flags | node.flags_on) & ~node.flags_off);
+        return empty();
+      case NodeKind::kLiteral:
+        return lower_literal(node, flags);
+      case NodeKind::kDot: {
+        CodePointSet any = CodePointSet::range(0, kMaxCodePoint);
+        if (!(flags & flag::kDotAll)) {
+          any.subtract(CodePointSet::single('\n'));
+          if (flags & flag::kCrlf) any.subtract(CodePointSet::single('\r'));
+        }
+        if (!unicode) any.intersect(CodePointSet::range(0, 0xFF));
+        return class_of(std::move(any));
+      }
+      case NodeKind::kAssertion:
+        return look(node.assertion == Assertion::kStartText ||
+                    (node.assertion == Assertion::kStartLine && !(flags & flag::kMultiLine)));
+      case NodeKind::kUnicodeClass:
+      case NodeKind::kPerlClass:
+      case NodeKind::kBracketed: {
+        auto set = class_code_points(node, flags);
+        return class_of(set ? std::move(*set) : CodePointSet());
+      }
+      case NodeKind::kRepetition: {
+        Lowered child = lower(node.children.front(), flags);
+        const bool greedy = node.greedy != static_cast<bool>(flags & flag::kSwapGreed);
+        return repetition(node.min, node.max, greedy, std::move(child));
+      }
+      case NodeKind::kGroup: {
+        uint8_t inner = static_cast<uint8_t>((flags | node.flags_on) & ~node.flags_off);
+        Lowered child = lower(node.children.front(), inner);
+        return node.capturing ? capture(std::move(child)) : child;
+      }
+      case NodeKind::kAlternation: {
+        std::vector<Lowered> branches;
+        for (const PatternNode& child : node.children) branches.push_back(lower(child, flags));
+        return alternation(std::move(branches));
+      }
+      case NodeKind::kConcat: {
+        std::vector<Lowered> parts;
+        for (const PatternNode& child : node.children) parts.push_back(lower(child, flags));
+        return concat(std::move(parts));
+      }
+      default:
+        return empty();
+    }
+  }
+
+ private:
+  static Lowered lower_literal(const PatternNode& node, uint8_t flags) {
+    const bool unicode = flags & flag::kUnicode;
+    if (flags & flag::kCaseInsensitive) {
+      CodePointSet folded = CodePointSet::single(node.first);
+      if (unicode) {
+        close_over_simple_case(folded);
+      } else {
+        close_over_ascii_case(folded);
+      }
+      return class_of(std::move(folded));
+    }
+    std::string bytes;
+    if (!unicode && node.byte_escape) {
+      bytes += static_cast<char>(node.first);
+    } else {
+      append_utf8(bytes, node.first);
+    }
+    return literal(std::move(bytes));
+  }
+};
+
+// Follows the library's compiler state by state, counting instead of building. Each part's
+// share is remembered where it does not depend on the numbers of the states before it, so a
+// repetition of such a part costs one multiplication.
+class Measure {
+ public:
+  explicit Measure(uint64_t limit) : limit_(limit) {}
+
+  uint64_t total(const Lowered& tree) {
+    // An unanchored search starts with a lazy loop over any byte.
+    if (tree.anchored) {
+      add_states(1);
+    } else {
+      add_states(3);
+      add_extra(kAlternate + kTransition);
+    }
+    add_states(1);  // the implicit group's start
+    const Ref inner = compile(tree);
+    add_states(2);  // its end and the match
+    patch(inner.end_union);
+    if (!tree.anchored) add_extra(kAlternate);
+    return size();
+  }
+
+ private:
+  static constexpr uint64_t kState = 32;
+  static constexpr uint64_t kTransition = 8;
+  static constexpr uint64_t kAlternate = 4;
+
+  struct Ref {
+    bool end_union = false;
+  };
+  struct Share {
+    uint64_t states;
+    uint64_t extra;
+    Ref ref;
+  };
+
+  uint64_t size() const { return saturating_add(saturating_mul(states_, kState), extra_); }
+  bool over() const { return size() > limit_; }
+  static uint64_t saturating_add(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+  static uint64_t saturating_mul(uint64_t a, uint64_t b) {
+    return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b;
+  }
+  void add_states(uint64_t n) { states_ = saturating_add(states_, n); }
+  void add_extra(uint64_t n) { extra_ = saturating_add(extra_, n); }
+  // Linking from an alternation state adds an alternate to it.
+  void patch(bool from_union) {
+    if (from_union) add_extra(kAlternate);
+  }
+
+  Ref compile(const Lowered& node) {
+    if (!node.position_dependent) {
+      if (auto known = shares_.find(&node); known != shares_.end()) {
+        add_states(known->second.states);
+        add_extra(known->second.extra);
+        return known->second.ref;
+      }
+      const uint64_t states = states_;
+      const uint64_t extra = extra_;
+      const Ref ref = compile_anew(node);
+      shares_.emplace(&node, Share{states_ - states, extra_ - extra, ref});
+      return ref;
+    }
+    return compile_anew(node);
+  }
+
+  // `count` copies of a part, one after the other; nothing more is counted once over.
+  Ref repeat(const Lowered& node, uint64_t count) {
+    if (count == 0) {
+      add_states(1);
+      return Ref{};
+    }
+    Ref ref = compile(node);
+    if (!node.position_dependent) {
+      const Share& share = shares_.at(&node);
+      add_states(saturating_mul(share.states, count - 1));
+      add_extra(saturating_mul(share.extra + (ref.end_union ? kAlternate : 0), count - 1));
+      return ref;
+    }
+    for (uint64_t i = 1; i < count && !over(); ++i) {
+      patch(ref.end_union);
+      ref = compile(node);
+    }
+    return ref;
+  }
+
+  Ref compile_anew(const Lowered& node) {
+    switch (node.kind) {
+      case Kind::kEmpty:
+      case Kind::kLook:
+        add_states(1);
+        return Ref{};
+      case Kind::kLiteral:
+        add_states(node.bytes.size());
+        return Ref{};
+      case Kind::kClass:
+        if (node.ranges.empty() || node.ranges.back().last <= 0x7F) {
+          add_states(2);
+          add_extra(kTransition * node.ranges.size());
+        } else {
+          const AutomatonSize added = utf8_.measure(node.ranges, states_);
+          add_states(added.states);
+          add_extra(added.transitions * kTransition);
+        }
+        return Ref{};
+      case Kind::kCapture: {
+        add_states(1);
+        const Ref inner = compile(node.children.front());
+        add_states(1);
+        patch(inner.end_union);
+        return Ref{};
+      }
+      case Kind::kConcat: {
+        Ref last;
+        bool first = true;
+        for (const Lowered& part : node.children) {
+          if (!first) patch(last.end_union);
+          last = compile(part);
+          first = false;
+          if (over()) break;
+        }
+        return last;
+      }
+      case Kind::kAlternation:
+        return alternation(node);
+      case Kind::kRepetition:
+        return repetition(node);
+    }
+    return Ref{};
+  }
+
+  Ref alternation(const Lowered& node) {
+    const bool all_literals = std::ranges::all_of(
+        node.children, [](const Lowered& branch) { return branch.kind == Kind::kLiteral; });
+    if (all_literals) {
+      std::vector<std::string_view> literals;
+      for (const Lowered& branch : node.children) literals.push_back(branch.bytes);
+      const AutomatonSize added = literal_trie_size(literals);
+      add_states(added.states);
+      add_extra(added.transitions * kTransition + added.alternates * kAlternate);
+      return Ref{};
+    }
+    // The union and its end come after the first two branches.
+    const Ref first = compile(node.children[0]);
+    const Ref second = compile(node.children[1]);
+    add_states(2);
+    add_extra(2 * kAlternate);
+    patch(first.end_union);
+    patch(second.end_union);
+    for (std::size_t i = 2; i < node.children.size() && !over(); ++i) {
+      const Ref branch = compile(node.children[i]);
+      add_extra(kAlternate);
+      patch(branch.end_union);
+    }
+    return Ref{};
+  }
+
+  Ref repetition(const Lowered& node) {
+    const Lowered& child = node.children.front();
+    const uint32_t min = node.min;
+    if (min == 0 && node.max == 1u) {
+      add_states(1);
+      const Ref inner = compile(child);
+      add_states(1);
+      add_extra(2 * kAlternate);
+      patch(inner.end_union);
+      return Ref{};
+    }
+    if (!node.max) {
+      if (min == 0) {
+        if (child.min_len && *child.min_len > 0) {
+          add_states(1);
+          const Ref inner = compile(child);
+          add_extra(kAlternate);
+          patch(inner.end_union);
+          return Ref{true};
+        }
+        const Ref inner = compile(child);
+        add_states(3);
+        patch(inner.end_union);
+        add_extra(4 * kAlternate);
+        return Ref{};
+      }
+      if (min == 1) {
+        const Ref inner = compile(child);
+        add_states(1);
+        patch(inner.end_union);
+        add_extra(kAlternate);
+        return Ref{true};
+      }
+      const Ref prefix = repeat(child, min - 1);
+      const Ref last = compile(child);
+      add_states(1);
+      patch(prefix.end_union);
+      patch(last.end_union);
+      add_extra(kAlternate);
+      return Ref{true};
+    }
+    const Ref prefix = repeat(child, min);
+    if (min == *node.max) return prefix;
+    add_states(1);
+    const uint64_t optional = *node.max - min;
+    Ref previous = prefix;
+    if (!child.position_dependent) {
+      // Each optional copy: a union, the part, links into and out of the union.
+      const Ref inner = compile(child);
+      add_states(1);
+      add_extra(2 * kAlternate);
+      patch(previous.end_union);
+      const Share& share = shares_.at(&child);
+      const uint64_t step = saturating_add(share.extra, 2 * kAlternate + (inner.end_union ? kAlternate : 0));
+      add_states(saturating_mul(share.states + 1, optional - 1));
+      add_extra(saturating_mul(step, optional - 1));
+      patch(inner.end_union);
+      return Ref{};
+    }
+    for (uint64_t i = 0; i < optional && !over(); ++i) {
+      add_states(1);
+      const Ref inner = compile(child);
+      patch(previous.end_union);
+      add_extra(2 * kAlternate);
+      previous = inner;
+    }
+    patch(previous.end_union);
+    return Ref{};
+  }
+
+  uint64_t limit_;
+  uint64_t states_ = 0;
+  uint64_t extra_ = 0;
+  std::unordered_map<const Lowered*, Share> shares_;
+  Utf8ClassSizes utf8_;
+};
+
+}  // namespace
+
+void bound_empty_repetitions(PatternNode& tree) {
+  for (PatternNode& child : tree.children) bound_empty_repetitions(child);
+  if (tree.kind != NodeKind::kRepetition || !only_empty(tree.children.front())) return;
+  tree.min = std::min(tree.min, 1u);
+  tree.max = std::min(tree.max.value_or(1), 1u);
+}
+
+uint64_t compiled_size(const PatternNode& tree, uint64_t limit) {
+  uint8_t flags = flag::kUnicode;
+  const Lowered lowered = Lowering().lower(tree, flags);
+  return Measure(limit).total(lowered);
+}
+
+}  // namespace vyr::search
