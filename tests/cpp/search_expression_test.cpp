@@ -339,8 +339,71 @@ TEST(Expression, ProgramOverTenMebibytesIsRefused) {
   auto compiled = compile_expression(pattern);
   ASSERT_FALSE(compiled);
   EXPECT_EQ(compiled.error().message, "Compiled regex exceeds size limit of 10485760 bytes.");
-  pattern.resize(1000000);
+  pattern.resize(327673);  // the longest literal the library takes
   EXPECT_TRUE(compile_expression(pattern));
+  pattern += 'a';
+  EXPECT_FALSE(compile_expression(pattern));
+}
+
+// Decided as the library decides, quickly, in little memory and without a word on stderr:
+// nothing of the size the counts ask for is ever built.
+TEST(Expression, HugeCountsAreDecidedByTheLibrarysMeasure) {
+  const std::string too_large = "Compiled regex exceeds size limit of 10485760 bytes.";
+  const std::string refused[] = {
+      "a{0,4000000}a{0,4000000}a{0,4000000}a{0,4000000}a{0,4000000}a{0,4000000}",
+      "a{0,400000}",
+      ".{0,65536}",
+      "a{0,200000}",
+      "(?:a?){1000}{1000}{1000}",
+      "(?:a|){1000}{1000}{1000}",
+      "((a{100}){100}){100}",
+      "a{1000000}",
+      "(?:a*){1000}{1000}",
+      "(?s:.){0,30000}",
+      "(?:\\pL|\\d){1000}",
+  };
+  for (const std::string& pattern : refused) {
+    testing::internal::CaptureStderr();
+    auto compiled = compile_expression(pattern);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << pattern;
+    ASSERT_FALSE(compiled) << pattern;
+    EXPECT_EQ(compiled.error().message, too_large) << pattern;
+  }
+  // What only ever matches the empty text is that text, however often it is repeated.
+  for (const char* pattern : {"(?:){1000}{1000}{2}", "a{0}{1000}{1000}{2}", "(?:){2000000}",
+                              "(?:){4294967295}", "x{0}{4294967295}", "^(?:$){99999}"}) {
+    testing::internal::CaptureStderr();
+    auto compiled = compile_expression(pattern);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << pattern;
+    ASSERT_TRUE(compiled) << pattern;
+    EXPECT_TRUE(re2::RE2::PartialMatch("", *compiled->exact)) << pattern;
+  }
+}
+
+TEST(Expression, LargeCountsTheLibraryTakesMatch) {
+  const MatchCase cases[] = {
+      {"^a{0,3000}$", std::string(3000, 'a'), true},
+      {"^a{0,3000}$", std::string(3001, 'a'), false},
+      {"^(?:a{2,5}){1200}$", std::string(2400, 'a'), true},
+      {"^(?:a{2,5}){1200}$", std::string(2399, 'a'), false},
+      {"^(?:ab?){2000}c$", std::string(2000, 'a') + "c", true},
+      {"^(?:ab?){2000}c$", "ab" + std::string(1998, 'a') + "bc", false},
+      {"^(?:a|bc){1500,}$", std::string(1499, 'a') + "bc", true},
+      {"^(?:a|bc){1500,}$", std::string(1499, 'a'), false},
+  };
+  for (const auto& [pattern, text, matches] : cases) {
+    auto compiled = compile_expression(pattern);
+    ASSERT_TRUE(compiled) << pattern;
+    EXPECT_EQ(re2::RE2::PartialMatch(text, *compiled->exact), matches) << pattern;
+  }
+}
+
+TEST(Expression, AFaultAnywhereComesBeforeTheSizeLimit) {
+  auto compiled = compile_expression("a{100000}{100000}(?-u)\\xFF");
+  ASSERT_FALSE(compiled);
+  EXPECT_EQ(compiled.error().message,
+            "regex parse error:\n    a{100000}{100000}(?-u)\\xFF\n                          ^^^^\n"
+            "error: pattern can match invalid UTF-8");
 }
 
 }  // namespace

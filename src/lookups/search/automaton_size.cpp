@@ -77,7 +77,8 @@ void utf8_sequences(char32_t first, char32_t last, Emit&& emit) {
       append_utf8(end_bytes, r.end);
       Sequence sequence{{}, start_bytes.size()};
       for (std::size_t i = 0; i < sequence.size; ++i) {
-        sequence.ranges[i] = {static_cast<uint8_t>(start_bytes[i]), static_cast<uint8_t>(end_bytes[i])};
+        sequence.ranges[i] = {static_cast<uint8_t>(start_bytes[i]),
+                              static_cast<uint8_t>(end_bytes[i])};
       }
       emit(sequence);
       break;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -39,12 +39,21 @@ bool only_empty(const PatternNode& node) {
 // The library's reading of a pattern as far as its compiled size depends on it: literals as
 // bytes, classes as code point ranges, and the simplifications its constructors apply.
 struct Lowered {
-  enum class Kind : uint8_t { kEmpty, kLiteral, kClass, kLook, kRepetition, kCapture, kConcat, kAlternation };
+  enum class Kind : uint8_t {
+    kEmpty,
+    kLiteral,
+    kClass,
+    kLook,
+    kRepetition,
+    kCapture,
+    kConcat,
+    kAlternation
+  };
   Kind kind = Kind::kEmpty;
-  std::string bytes;  // literal
+  std::string bytes;                   // literal
   std::vector<CodePointRange> ranges;  // class
-  bool start_of_text = false;  // look
-  uint32_t min = 0;  // repetition
+  bool start_of_text = false;          // look
+  uint32_t min = 0;                    // repetition
   std::optional<uint32_t> max;
   bool greedy = true;
   std::vector<Lowered> children;
@@ -52,7 +61,7 @@ struct Lowered {
   // Shortest and longest match in bytes; nothing when unbounded (or never matching).
   std::optional<uint64_t> min_len;
   std::optional<uint64_t> max_len;
-  bool anchored = false;  // every match starts at the start of the text
+  bool anchored = false;            // every match starts at the start of the text
   bool position_dependent = false;  // holds a class compiled through the UTF-8 automaton
 
   bool operator==(const Lowered& other) const {
@@ -85,7 +94,9 @@ Lowered literal(std::string bytes) {
   return node;
 }
 
-std::size_t utf8_length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+std::size_t utf8_length(char32_t c) {
+  return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+}
 
 Lowered class_of(CodePointSet set) {
   set.subtract(CodePointSet::range(0xD800, 0xDFFF));
@@ -182,7 +193,10 @@ Lowered concat(std::vector<Lowered> parts) {
   bool leading = true;
   for (const Lowered& part : flat) {
     if (node.min_len) {
-      node.min_len = part.min_len ? std::optional(*node.min_len + std::min(*part.min_len, UINT64_MAX - *node.min_len)) : std::nullopt;
+      node.min_len =
+          part.min_len
+              ? std::optional(*node.min_len + std::min(*part.min_len, UINT64_MAX - *node.min_len))
+              : std::nullopt;
     }
     node.max_len = checked_add(node.max_len, part.max_len);
     if (leading) {
@@ -217,8 +231,9 @@ std::optional<Lowered> lift_common_prefix(std::vector<Lowered>& branches) {
   std::vector<Lowered> prefix;
   std::vector<Lowered> suffixes;
   for (Lowered& branch : branches) {
-    std::vector<Lowered> rest(std::make_move_iterator(branch.children.begin() + static_cast<std::ptrdiff_t>(common)),
-                              std::make_move_iterator(branch.children.end()));
+    std::vector<Lowered> rest(
+        std::make_move_iterator(branch.children.begin() + static_cast<std::ptrdiff_t>(common)),
+        std::make_move_iterator(branch.children.end()));
     branch.children.resize(common);
     if (prefix.empty()) prefix = std::move(branch.children);
     suffixes.push_back(concat(std::move(rest)));
@@ -244,7 +259,8 @@ Lowered alternation(std::vector<Lowered> branches) {
     const DecodedChar decoded = decode_utf8_at(branch.bytes, 0);
     return decoded.code_point != kInvalidCodePoint && decoded.length == branch.bytes.size();
   });
-  const bool classes = std::ranges::all_of(flat, [](const Lowered& branch) { return branch.kind == Kind::kClass; });
+  const bool classes =
+      std::ranges::all_of(flat, [](const Lowered& branch) { return branch.kind == Kind::kClass; });
   if (singletons || classes) {
     CodePointSet set;
     for (const Lowered& branch : flat) {
@@ -333,8 +349,17 @@ class Lowering {
         return alternation(std::move(branches));
       }
       case NodeKind::kConcat: {
+        // Literals side by side are joined as they come, which keeps long texts cheap.
         std::vector<Lowered> parts;
-        for (const PatternNode& child : node.children) parts.push_back(lower(child, flags));
+        for (const PatternNode& child : node.children) {
+          Lowered part = lower(child, flags);
+          if (part.kind == Kind::kLiteral && !parts.empty() &&
+              parts.back().kind == Kind::kLiteral) {
+            parts.back().bytes += part.bytes;
+          } else {
+            parts.push_back(std::move(part));
+          }
+        }
         return concat(std::move(parts));
       }
       default:
@@ -403,7 +428,9 @@ class Measure {
 
   uint64_t size() const { return saturating_add(saturating_mul(states_, kState), extra_); }
   bool over() const { return size() > limit_; }
-  static uint64_t saturating_add(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+  static uint64_t saturating_add(uint64_t a, uint64_t b) {
+    return a > UINT64_MAX - b ? UINT64_MAX : a + b;
+  }
   static uint64_t saturating_mul(uint64_t a, uint64_t b) {
     return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b;
   }
@@ -574,7 +601,8 @@ class Measure {
       add_extra(2 * kAlternate);
       patch(previous.end_union);
       const Share& share = shares_.at(&child);
-      const uint64_t step = saturating_add(share.extra, 2 * kAlternate + (inner.end_union ? kAlternate : 0));
+      const uint64_t step =
+          saturating_add(share.extra, 2 * kAlternate + (inner.end_union ? kAlternate : 0));
       add_states(saturating_mul(share.states + 1, optional - 1));
       add_extra(saturating_mul(step, optional - 1));
       patch(inner.end_union);

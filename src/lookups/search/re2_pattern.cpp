@@ -1,5 +1,6 @@
 #include "lookups/search/re2_pattern.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -139,6 +140,10 @@ struct Fragment {
   }
 };
 
+// Written between repetitions side by side: RE2 would merge x?x?... into one nested
+// repetition, which it compiles in quadratic time; an empty group in between prevents that.
+const Fragment kRunSeparator = Fragment::same("(?:)");
+
 class Translator {
  public:
   // Without expansion, counts beyond RE2's are read once only: enough to find every fault.
@@ -197,10 +202,16 @@ class Translator {
       }
       case NodeKind::kConcat: {
         Fragment joined = Fragment::text("");
+        const PatternNode* previous = nullptr;
         for (const PatternNode& child : node.children) {
           auto part = translate(child, flags, budget);
           if (!part) return part;
+          if (previous && previous->kind == NodeKind::kRepetition &&
+              child.kind == NodeKind::kRepetition) {
+            joined.append(kRunSeparator);
+          }
           joined.append(*part);
+          previous = &child;
         }
         return joined;
       }
@@ -289,29 +300,53 @@ class Translator {
       child->wrap(counts);
       return child;
     }
-    // Beyond what RE2 counts: written out, each copy with the whole budget again.
-    auto child = translate(child_node, flags, budget);
+    // Beyond what RE2 counts: runs of at most `run` copies one after the other, each copy with
+    // what remains of the budget (only whether a text matches is asked, so x{0,2500} may be
+    // read as x{0,1000}x{0,1000}x{0,500}).
+    const uint32_t run = std::max<uint32_t>(1, budget / counts_needed(child_node, budget));
+    auto child = translate(child_node, flags, budget / run);
     if (!child || !expand_) return child;
-    const std::size_t copies = static_cast<std::size_t>(max ? *max : min) + 1;
-    if (copies * (child->exact.size() + 8) > kExpansionLimit) {
+    const uint64_t optional = max ? *max - min : 0;
+    const uint64_t runs = min / run + optional / run + 3;
+    if (runs * (child->exact.size() + 24) > kExpansionLimit) {
       PatternError too_large{std::string(), node.span, std::nullopt, true};
       return std::unexpected(std::move(too_large));
     }
-    Fragment once = *child;
-    once.wrap("");
-    Fragment optional = *child;
-    optional.wrap(std::string("?") + lazy);
     Fragment written = Fragment::same("");
-    for (uint32_t i = 0; i < min; ++i) written.append(once);
-    if (!max) {
+    const auto append_runs = [&](uint64_t copies, bool optional_copies) {
+      while (copies > 0) {
+        const auto n = static_cast<uint32_t>(std::min<uint64_t>(copies, run));
+        char counts[32];
+        std::snprintf(counts, sizeof counts, optional_copies ? "{0,%u}%s" : "{%u}", n, lazy);
+        Fragment part = *child;
+        part.wrap(counts);
+        written.append(part);
+        written.append(kRunSeparator);
+        copies -= n;
+      }
+    };
+    append_runs(min, false);
+    if (max) {
+      append_runs(optional, true);
+    } else {
       Fragment rest = *child;
       rest.wrap(std::string("*") + lazy);
       written.append(rest);
-    } else {
-      for (uint32_t i = min; i < *max; ++i) written.append(optional);
     }
     written.literal.reset();
     return written;
+  }
+
+  // The largest product of counts along any nesting of repetitions in the part, at most `cap`.
+  static uint32_t counts_needed(const PatternNode& node, uint32_t cap) {
+    uint64_t needed = 1;
+    for (const PatternNode& child : node.children) {
+      needed = std::max<uint64_t>(needed, counts_needed(child, cap));
+    }
+    if (node.kind == NodeKind::kRepetition) {
+      needed *= std::max<uint32_t>(1, node.max ? *node.max : node.min);
+    }
+    return static_cast<uint32_t>(std::min<uint64_t>(needed, cap));
   }
 
   // Closes a class under case folding when asked, then negates it; without Unicode, a
@@ -410,7 +445,8 @@ std::expected<Re2Pattern, PatternError> read_pattern(std::string_view pattern) {
   uint8_t flags = flag::kUnicode;
   auto fragment = Translator(!too_large).translate(*tree, flags, kRepeatBudget);
   if (!fragment) return std::unexpected(std::move(fragment.error()));
-  if (too_large) return std::unexpected(PatternError{std::string(), tree->span, std::nullopt, true});
+  if (too_large)
+    return std::unexpected(PatternError{std::string(), tree->span, std::nullopt, true});
   Re2Pattern written{std::move(fragment->exact), std::move(fragment->line_candidates),
                      std::nullopt};
   if (fragment->literal && !fragment->literal->empty())

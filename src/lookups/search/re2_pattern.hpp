@@ -27,7 +27,6 @@ struct Re2Pattern {
 std::expected<Re2Pattern, PatternError> read_pattern(std::string_view pattern);
 
 // The code points a class of the tree (\p{..}, \d, [...]) stands for under the given flags.
-std::expected<CodePointSet, PatternError> class_code_points(const PatternNode& node,
-                                                            uint8_t flags);
+std::expected<CodePointSet, PatternError> class_code_points(const PatternNode& node, uint8_t flags);
 
 }  // namespace vyr::search
