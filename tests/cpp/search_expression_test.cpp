@@ -274,8 +274,10 @@ TEST(Expression, RefusesWhatTheDialectRefusesWithItsTextAndMarker) {
       {"(?P<>x)", message("(?P<>x)", "    ^", "empty capture group name")},
       {"(?P<1>x)", message("(?P<1>x)", "    ^", "invalid capture group character")},
       {"(?P<a", message("(?P<a", "     ^", "unclosed capture group name")},
-      {"(?=a)", message("(?=a)", "^",
+      {"(?=a)", message("(?=a)", "^^^",
                         "look-around, including look-ahead and look-behind, is not supported")},
+      {"(?<=a)b", message("(?<=a)b", "^^^^",
+                          "look-around, including look-ahead and look-behind, is not supported")},
       // Without Unicode, nothing may match part of a character.
       {"(?-u)\\xFF", message("(?-u)\\xFF", "     ^^^^", "pattern can match invalid UTF-8")},
       {"(?-u).", message("(?-u).", "     ^", "pattern can match invalid UTF-8")},
@@ -283,6 +285,13 @@ TEST(Expression, RefusesWhatTheDialectRefusesWithItsTextAndMarker) {
       {"(?-u)[^a]", message("(?-u)[^a]", "     ^^^^", "pattern can match invalid UTF-8")},
       {"(?-u)[\xC3\xA9]", message("(?-u)[\xC3\xA9]", "      ^", "Unicode not allowed here")},
       {"(?-u)\\pL", message("(?-u)\\pL", "     ^^^", "Unicode not allowed here")},
+      // A range's ends are checked one by one, the start first.
+      {"(?-u)[a-\\xFF]",
+       message("(?-u)[a-\\xFF]", "        ^^^^", "pattern can match invalid UTF-8")},
+      {"(?-u)[\\xFF-\\xFF]",
+       message("(?-u)[\\xFF-\\xFF]", "      ^^^^", "pattern can match invalid UTF-8")},
+      {"(?-u)[\\x00-\\x{10FFFF}]",
+       message("(?-u)[\\x00-\\x{10FFFF}]", "           ^^^^^^^^^^", "Unicode not allowed here")},
       // What this search cannot run.
       {"\\bfoo", message("\\bfoo", "^^",
                          "Unicode-aware word boundaries are not supported by this search; "
@@ -313,6 +322,10 @@ TEST(Expression, PatternsOfSeveralLinesAreNumbered) {
       {"(?x)a{1\n", "regex parse error:\n" + divider + "\n1: (?x)a{1\n" + divider +
                         "\non line 1 (column 6) through line 2 (column 0)\n"
                         "error: unclosed counted repetition"},
+      // The blanks and comment after a lazy repetition are not part of it.
+      {"(?x)a{3,2}? #c\n",
+       "regex parse error:\n" + divider + "\n1: (?x)a{3,2}? #c\n        ^^^^^^\n" + divider +
+           "\nerror: invalid repetition count range, the start must be <= the end"},
   };
   for (const auto& [pattern, expected] : cases) {
     auto compiled = compile_expression(pattern);

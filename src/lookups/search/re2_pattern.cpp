@@ -370,13 +370,15 @@ class Translator {
     const bool unicode = flags & flag::kUnicode;
     switch (node.kind) {
       case NodeKind::kLiteral:
-      case NodeKind::kClassRange: {
-        const char32_t last = node.kind == NodeKind::kLiteral ? node.first : node.last;
-        if (!unicode && last > 0x7F) {
+        if (!unicode && node.first > 0x7F) {
           return refuse(node.span, node.byte_escape ? kInvalidUtf8 : kUnicodeNotAllowed);
         }
-        return CodePointSet::range(node.first, last);
-      }
+        return CodePointSet::single(node.first);
+      case NodeKind::kClassRange:
+        for (const PatternNode& end : node.children) {
+          if (auto checked = class_set(end, flags); !checked) return checked;
+        }
+        return CodePointSet::range(node.first, node.last);
       case NodeKind::kAsciiClass:
         return fold_and_negate(*ascii_class(node.name), node, flags);
       case NodeKind::kUnicodeClass: {
