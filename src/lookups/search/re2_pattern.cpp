@@ -140,6 +140,10 @@ struct Fragment {
   }
 };
 
+// RE2 compiles x{0,n} as n nested options, in time growing with the square of n; shorter
+// runs of optional copies keep that small.
+constexpr uint32_t kOptionalRun = 100;
+
 // Written between repetitions side by side: RE2 would merge x?x?... into one nested
 // repetition, which it compiles in quadratic time; an empty group in between prevents that.
 const Fragment kRunSeparator = Fragment::same("(?:)");
@@ -315,7 +319,8 @@ class Translator {
     Fragment written = Fragment::same("");
     const auto append_runs = [&](uint64_t copies, bool optional_copies) {
       while (copies > 0) {
-        const auto n = static_cast<uint32_t>(std::min<uint64_t>(copies, run));
+        const uint32_t most = optional_copies ? std::min(run, kOptionalRun) : run;
+        const auto n = static_cast<uint32_t>(std::min<uint64_t>(copies, most));
         char counts[32];
         std::snprintf(counts, sizeof counts, optional_copies ? "{0,%u}%s" : "{%u}", n, lazy);
         Fragment part = *child;
