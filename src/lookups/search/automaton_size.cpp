@@ -88,7 +88,6 @@ void utf8_sequences(char32_t first, char32_t last, Emit&& emit) {
 
 }  // namespace
 
-Utf8ClassSizes::Utf8ClassSizes() : cache_(kCacheCapacity) {}
 
 AutomatonSize Utf8ClassSizes::measure(const std::vector<CodePointRange>& ranges,
                                       uint64_t first_state) {
@@ -96,6 +95,7 @@ AutomatonSize Utf8ClassSizes::measure(const std::vector<CodePointRange>& ranges,
     std::vector<Transition> transitions;
     std::optional<ByteRange> last;
   };
+  if (cache_.empty()) cache_.resize(kCacheCapacity);  // only once a class needs it
   ++version_;
   AutomatonSize size;
   uint64_t next_state = first_state;

@@ -20,7 +20,6 @@ struct AutomatonSize {
 // Compiles classes as the library does; the cache of shared states lives as long as this.
 class Utf8ClassSizes {
  public:
-  Utf8ClassSizes();
   // The states for the class when its first state gets the number `first_state`, which the
   // cache's hashing depends on.
   AutomatonSize measure(const std::vector<CodePointRange>& ranges, uint64_t first_state);
