@@ -52,7 +52,7 @@ struct Lowered {
   Kind kind = Kind::kEmpty;
   std::string bytes;                   // literal
   std::vector<CodePointRange> ranges;  // class
-  bool start_of_text = false;          // look
+  int look = 0;                        // look: its kind and the flags it reads
   uint32_t min = 0;                    // repetition
   std::optional<uint32_t> max;
   bool greedy = true;
@@ -66,8 +66,8 @@ struct Lowered {
 
   bool operator==(const Lowered& other) const {
     return kind == other.kind && bytes == other.bytes && ranges == other.ranges &&
-           start_of_text == other.start_of_text && min == other.min && max == other.max &&
-           greedy == other.greedy && children == other.children;
+           look == other.look && min == other.min && max == other.max && greedy == other.greedy &&
+           children == other.children;
   }
 };
 
@@ -116,11 +116,32 @@ Lowered class_of(CodePointSet set) {
   return node;
 }
 
-Lowered look(bool start_of_text) {
+// An assertion as the library names it: ^ and $ are the text's ends unless multi-line, and
+// the word assertions come in a Unicode and an ASCII kind.
+Lowered look_of(Assertion assertion, uint8_t flags) {
+  constexpr int kStart = 0;
+  constexpr int kEnd = 1;
+  const bool multi_line = flags & flag::kMultiLine;
+  int which = 0;
+  switch (assertion) {
+    case Assertion::kStartText:
+      which = kStart;
+      break;
+    case Assertion::kEndText:
+      which = kEnd;
+      break;
+    case Assertion::kStartLine:
+    case Assertion::kEndLine:
+      which = assertion == Assertion::kStartLine ? kStart : kEnd;
+      if (multi_line) which += flags & flag::kCrlf ? 4 : 2;
+      break;
+    default:
+      which = 8 + 2 * static_cast<int>(assertion) + ((flags & flag::kUnicode) ? 1 : 0);
+  }
   Lowered node = empty();
   node.kind = Kind::kLook;
-  node.start_of_text = start_of_text;
-  node.anchored = start_of_text;
+  node.look = which;
+  node.anchored = which == kStart;
   return node;
 }
 
@@ -325,8 +346,7 @@ class Lowering {
         return class_of(std::move(any));
       }
       case NodeKind::kAssertion:
-        return look(node.assertion == Assertion::kStartText ||
-                    (node.assertion == Assertion::kStartLine && !(flags & flag::kMultiLine)));
+        return look_of(node.assertion, flags);
       case NodeKind::kUnicodeClass:
       case NodeKind::kPerlClass:
       case NodeKind::kBracketed: {
