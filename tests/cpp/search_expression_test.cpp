@@ -383,8 +383,9 @@ TEST(Expression, HugeCountsAreDecidedByTheLibrarysMeasure) {
     EXPECT_EQ(compiled.error().message, too_large) << pattern;
   }
   // What only ever matches the empty text is that text, however often it is repeated.
-  for (const char* pattern : {"(?:){1000}{1000}{2}", "a{0}{1000}{1000}{2}", "(?:){2000000}",
-                              "(?:){4294967295}", "x{0}{4294967295}", "^(?:$){99999}"}) {
+  for (const char* pattern :
+       {"(?:){1000}{1000}{2}", "a{0}{1000}{1000}{2}", "(?:){2000000}", "(?:){4294967295}",
+        "x{0}{4294967295}", "^(?:$){99999}", "(?:(?:a{400000}){999,}){0}"}) {
     testing::internal::CaptureStderr();
     auto compiled = compile_expression(pattern);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << pattern;

@@ -276,6 +276,15 @@ class Translator {
     const uint32_t min = node.min;
     const std::optional<uint32_t> max = node.max;
     const PatternNode& child_node = node.children.front();
+    if (max == 0u) {
+      // No copy at all is the empty text, as the library reads it; the part is still read for
+      // its faults, but never written out.
+      const bool expand = std::exchange(expand_, false);
+      auto child = translate(child_node, flags, budget);
+      expand_ = expand;
+      if (!child) return child;
+      return Fragment::text("");
+    }
     std::string op;
     if (min == 0 && max == 1) {
       op = "?";
