@@ -470,10 +470,6 @@ std::expected<Re2Pattern, PatternError> read_pattern(std::string_view pattern) {
   return written;
 }
 
-}  // namespace vyr::search
-
-namespace vyr::search {
-
 std::expected<CodePointSet, PatternError> class_code_points(const PatternNode& node,
                                                             uint8_t flags) {
   return Translator::code_points(node, flags);
