@@ -80,6 +80,28 @@ def main():
             for (peer_name, _), peer_seconds, peer_found in zip(peers, seconds[1:], found[1:]):
                 print(f"    vs {peer_name:<20} {peer_seconds * 1e3:8.1f} ms  {peer_found:6d} results"
                       f"  ratio {seconds[0] / peer_seconds:5.2f}x")
+    compile_bench(vyr_utils, args.runs)
+
+
+# The slowest patterns of at most 100 characters found for compiling: counts that bring a
+# big class just under the size limit. Timed on a one-file tree, so compiling is all.
+SLOW_COMPILES = [r"(?:\w|\d){0,507}", r"(?:\w+\s*){496}", r"\pL{566}", r"a{0,145631}"]
+
+
+def compile_bench(vyr_utils, runs):
+    import tempfile
+
+    with tempfile.TemporaryDirectory() as root:
+        Path(root, "a.txt").write_text("hello world\n")
+        print("\ncompiling (a one-file tree)")
+        for pattern in SLOW_COMPILES:
+            actions = [
+                lambda pattern=pattern: len(vyr_utils.rg_search(root, pattern, None)),
+                lambda pattern=pattern: command_lines(["rg", "-j1", "-n", "-e", pattern, root]),
+            ]
+            seconds, _ = interleaved_medians(actions, runs)
+            print(f"  {pattern:<24} {seconds[0] * 1e3:8.1f} ms  vs rg -j1 {seconds[1] * 1e3:8.1f} ms"
+                  f"  ratio {seconds[0] / seconds[1]:5.2f}x")
 
 
 if __name__ == "__main__":

@@ -369,8 +369,10 @@ TEST(Expression, RefusesWhatTheDialectRefusesWithItsTextAndMarker) {
       {"(?P<>x)", message("(?P<>x)", "    ^", "empty capture group name")},
       {"(?P<1>x)", message("(?P<1>x)", "    ^", "invalid capture group character")},
       {"(?P<a", message("(?P<a", "     ^", "unclosed capture group name")},
-      {"(?=a)", message("(?=a)", "^",
+      {"(?=a)", message("(?=a)", "^^^",
                         "look-around, including look-ahead and look-behind, is not supported")},
+      {"(?<=a)b", message("(?<=a)b", "^^^^",
+                          "look-around, including look-ahead and look-behind, is not supported")},
       // Without Unicode, nothing may match part of a character.
       {"(?-u)\\xFF", message("(?-u)\\xFF", "     ^^^^", "pattern can match invalid UTF-8")},
       {"(?-u).", message("(?-u).", "     ^", "pattern can match invalid UTF-8")},
@@ -378,6 +380,13 @@ TEST(Expression, RefusesWhatTheDialectRefusesWithItsTextAndMarker) {
       {"(?-u)[^a]", message("(?-u)[^a]", "     ^^^^", "pattern can match invalid UTF-8")},
       {"(?-u)[\xC3\xA9]", message("(?-u)[\xC3\xA9]", "      ^", "Unicode not allowed here")},
       {"(?-u)\\pL", message("(?-u)\\pL", "     ^^^", "Unicode not allowed here")},
+      // A range's ends are checked one by one, the start first.
+      {"(?-u)[a-\\xFF]",
+       message("(?-u)[a-\\xFF]", "        ^^^^", "pattern can match invalid UTF-8")},
+      {"(?-u)[\\xFF-\\xFF]",
+       message("(?-u)[\\xFF-\\xFF]", "      ^^^^", "pattern can match invalid UTF-8")},
+      {"(?-u)[\\x00-\\x{10FFFF}]",
+       message("(?-u)[\\x00-\\x{10FFFF}]", "           ^^^^^^^^^^", "Unicode not allowed here")},
       // What this search cannot run: a word boundary whose neighbours the pattern does not fix.
       {"\\b.\\b", message("\\b.\\b", "^^", kBoundary)},
       {"x.\\b", message("x.\\b", "  ^^", kBoundary)},
@@ -410,6 +419,10 @@ TEST(Expression, PatternsOfSeveralLinesAreNumbered) {
       {"(?x)a{1\n", "regex parse error:\n" + divider + "\n1: (?x)a{1\n" + divider +
                         "\non line 1 (column 6) through line 2 (column 0)\n"
                         "error: unclosed counted repetition"},
+      // The blanks and comment after a lazy repetition are not part of it.
+      {"(?x)a{3,2}? #c\n",
+       "regex parse error:\n" + divider + "\n1: (?x)a{3,2}? #c\n        ^^^^^^\n" + divider +
+           "\nerror: invalid repetition count range, the start must be <= the end"},
   };
   for (const auto& [pattern, expected] : cases) {
     auto compiled = compile_expression(pattern);
@@ -436,8 +449,72 @@ TEST(Expression, ProgramOverTenMebibytesIsRefused) {
   auto compiled = compile_expression(pattern);
   ASSERT_FALSE(compiled);
   EXPECT_EQ(compiled.error().message, "Compiled regex exceeds size limit of 10485760 bytes.");
-  pattern.resize(1000000);
+  pattern.resize(327673);  // the longest literal the library takes
   EXPECT_TRUE(compile_expression(pattern));
+  pattern += 'a';
+  EXPECT_FALSE(compile_expression(pattern));
+}
+
+// Decided as the library decides, quickly, in little memory and without a word on stderr:
+// nothing of the size the counts ask for is ever built.
+TEST(Expression, HugeCountsAreDecidedByTheLibrarysMeasure) {
+  const std::string too_large = "Compiled regex exceeds size limit of 10485760 bytes.";
+  const std::string refused[] = {
+      "a{0,4000000}a{0,4000000}a{0,4000000}a{0,4000000}a{0,4000000}a{0,4000000}",
+      "a{0,400000}",
+      ".{0,65536}",
+      "a{0,200000}",
+      "(?:a?){1000}{1000}{1000}",
+      "(?:a|){1000}{1000}{1000}",
+      "((a{100}){100}){100}",
+      "a{1000000}",
+      "(?:a*){1000}{1000}",
+      "(?s:.){0,30000}",
+      "(?:\\pL|\\d){1000}",
+  };
+  for (const std::string& pattern : refused) {
+    testing::internal::CaptureStderr();
+    auto compiled = compile_expression(pattern);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << pattern;
+    ASSERT_FALSE(compiled) << pattern;
+    EXPECT_EQ(compiled.error().message, too_large) << pattern;
+  }
+  // What only ever matches the empty text is that text, however often it is repeated.
+  for (const char* pattern :
+       {"(?:){1000}{1000}{2}", "a{0}{1000}{1000}{2}", "(?:){2000000}", "(?:){4294967295}",
+        "x{0}{4294967295}", "^(?:$){99999}", "(?:(?:a{400000}){999,}){0}"}) {
+    testing::internal::CaptureStderr();
+    auto compiled = compile_expression(pattern);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << pattern;
+    ASSERT_TRUE(compiled) << pattern;
+    EXPECT_TRUE(re2::RE2::PartialMatch("", *compiled->exact)) << pattern;
+  }
+}
+
+TEST(Expression, LargeCountsTheLibraryTakesMatch) {
+  const MatchCase cases[] = {
+      {"^a{0,3000}$", std::string(3000, 'a'), true},
+      {"^a{0,3000}$", std::string(3001, 'a'), false},
+      {"^(?:a{2,5}){1200}$", std::string(2400, 'a'), true},
+      {"^(?:a{2,5}){1200}$", std::string(2399, 'a'), false},
+      {"^(?:ab?){2000}c$", std::string(2000, 'a') + "c", true},
+      {"^(?:ab?){2000}c$", "ab" + std::string(1998, 'a') + "bc", false},
+      {"^(?:a|bc){1500,}$", std::string(1499, 'a') + "bc", true},
+      {"^(?:a|bc){1500,}$", std::string(1499, 'a'), false},
+  };
+  for (const auto& [pattern, text, matches] : cases) {
+    auto compiled = compile_expression(pattern);
+    ASSERT_TRUE(compiled) << pattern;
+    EXPECT_EQ(re2::RE2::PartialMatch(text, *compiled->exact), matches) << pattern;
+  }
+}
+
+TEST(Expression, AFaultAnywhereComesBeforeTheSizeLimit) {
+  auto compiled = compile_expression("a{100000}{100000}(?-u)\\xFF");
+  ASSERT_FALSE(compiled);
+  EXPECT_EQ(compiled.error().message,
+            "regex parse error:\n    a{100000}{100000}(?-u)\\xFF\n                          ^^^^\n"
+            "error: pattern can match invalid UTF-8");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Fuzz target: whatever the pattern reader accepts, RE2 compiles (or finds too large), and
-// what it refuses is marked inside the pattern. The input is the pattern.
+// Fuzz target: whatever the pattern reader accepts, RE2 compiles, and what it refuses is
+// marked inside the pattern. The input is the pattern.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
   }
-  const auto compiled = vyr::search::compile_expression(pattern);
-  if (!compiled && compiled.error().message != vyr::search::regex_size_error()) std::abort();
+  // The size was decided by the library's measure: what it takes, RE2 takes too.
+  if (!vyr::search::compile_expression(pattern)) std::abort();
   return 0;
 }

@@ -73,6 +73,8 @@ def test_hits_are_dicts_of_file_line_and_content_in_that_order(tree):
         ("café\nnaïve\n", r"^\w+$", [(1, "café"), (2, "naïve")]),
         ("ABC\nabc\n", r"^[\u0041-\u005A]+$", [(1, "ABC")]),
         ("aaaaaa\naaaaa\naaaaaaa\n", r"^a{2}{3}$", [(1, "aaaaaa")]),
+        ("a\n\nb", r"x{0}{4294967295}", [(1, "a"), (2, ""), (3, "b")]),
+        ("ab\nb\n", r"^(?:){2000000}a", [(1, "ab")]),
         ("a b\nab\n", "(?x) a b  # blanks and comments do not count", [(2, "ab")]),
         ("αβ\nab\n", r"^[\w&&\p{Greek}]+$", [(1, "αβ")]),
         ("é1\n\n", r"\p{Letter}", [(1, "é1")]),
@@ -280,8 +282,11 @@ def test_unreadable_ignore_file_is_skipped(tree):
         (r"\b.\b", None, "regex parse error:\n    \\b.\\b\n    ^^\nerror: Unicode-aware word "
                           "boundaries are not supported by this search; (?-u:\\b) is the ASCII "
                           "word boundary"),
+        ("(?:a?){1000}{1000}{1000}", None, "Compiled regex exceeds size limit of 10485760 bytes."),
+        ("ok", "a{0,400000}", "Compiled regex exceeds size limit of 10485760 bytes."),
     ],
-    ids=["search", "both", "file", "file repetition", "count", "file count", "size", "boundary"],
+    ids=["search", "both", "file", "file repetition", "count", "file count", "size", "boundary",
+         "nested counts", "file counts"],
 )
 def test_invalid_patterns_raise_runtime_error(tree, pattern, file_pattern, message):
     root = tree({"a.py": "ok\n"})

@@ -8,31 +8,23 @@
 namespace vyr::search {
 namespace {
 
-// RE2 gives two thirds of its memory budget to the program (the rest to match caches).
-constexpr long long kSizeLimitBudget = kPatternSizeLimit * 3 / 2;
-// Matching runs with a larger budget: a big class repeated (\w{50}) needs many states of
-// RE2's DFA, and with too small a cache it falls back to a much slower engine. The cache
-// grows only as a search needs it.
-constexpr long long kMatchingBudget = kSizeLimitBudget * 4;
-// Programs up to this many instructions are well within the size limit; larger ones are
-// compiled again under the limit's budget to decide.
-constexpr int kSurelySmallProgram = 500000;
+// Matching runs with a budget well over the size limit: a big class repeated (\w{50}) needs
+// many states of RE2's DFA, and with too small a cache it falls back to a much slower engine.
+// The cache grows only as a search needs it. Whether a pattern is too large was decided
+// before, by the library's own measure, so RE2 refuses nothing here in practice.
+constexpr long long kMatchingBudget = kPatternSizeLimit * 6;
 
-re2::RE2::Options expression_options(long long budget) {
+re2::RE2::Options expression_options() {
   re2::RE2::Options options;
   options.set_log_errors(false);
-  options.set_max_mem(budget);
+  options.set_max_mem(kMatchingBudget);
   return options;
 }
 
-// RE2 reads what the pattern reader wrote, so its only refusal is a program over the size
-// limit; anything else would be a fault of the reader, shown against the whole pattern.
-Result<std::unique_ptr<re2::RE2>> compile(std::string_view pattern, const std::string& form) {
-  auto compiled = std::make_unique<re2::RE2>(form, expression_options(kMatchingBudget));
-  if (compiled->ok() && compiled->ProgramSize() > kSurelySmallProgram) {
-    const re2::RE2 within_limit(form, expression_options(kSizeLimitBudget));
-    if (!within_limit.ok()) return fail(regex_size_error());
-  }
+// RE2 reads what the pattern reader wrote, so its only refusal is a program over its memory
+// budget; anything else would be a fault of the reader, shown against the whole pattern.
+Result<std::shared_ptr<const re2::RE2>> compile(std::string_view pattern, const std::string& form) {
+  auto compiled = std::make_shared<const re2::RE2>(form, expression_options());
   if (compiled->ok()) return compiled;
   if (compiled->error_code() == re2::RE2::ErrorPatternTooLarge) return fail(regex_size_error());
   return fail(
@@ -50,6 +42,9 @@ Result<Expression> compile_expression(std::string_view pattern) {
   }
   auto exact = compile(pattern, written->exact);
   if (!exact) return std::unexpected(std::move(exact.error()));
+  if (written->line_candidates == written->exact) {
+    return Expression{*exact, *exact, std::move(written->literal)};
+  }
   auto line_candidates = compile(pattern, written->line_candidates);
   if (!line_candidates) return std::unexpected(std::move(line_candidates.error()));
   return Expression{std::move(*exact), std::move(*line_candidates), std::move(written->literal)};

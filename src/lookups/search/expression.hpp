@@ -15,9 +15,10 @@ namespace vyr::search {
 
 struct Expression {
   // The pattern as written, for matching a whole text (a line, a file, a path).
-  std::unique_ptr<re2::RE2> exact;
-  // The same with ^ and $ at every line boundary; see Re2Pattern.
-  std::unique_ptr<re2::RE2> line_candidates;
+  std::shared_ptr<const re2::RE2> exact;
+  // The same with ^ and $ at every line boundary; see Re2Pattern. Without anchors in the
+  // pattern both are one program.
+  std::shared_ptr<const re2::RE2> line_candidates;
   // The text to find when the pattern means plain text, case and all; a
   // substring search finds it in linear time whatever it repeats.
   std::optional<std::string> literal;

@@ -282,12 +282,14 @@ class Parser {
     bump();
     bump_space();
     if (is_prefix(U"?=") || is_prefix(U"?!") || is_prefix(U"?<=") || is_prefix(U"?<!")) {
-      return error(span(open, pos_), kUnsupportedLookAround);
+      const std::size_t opening = is_prefix(U"?<") ? 3 : 2;  // marked whole
+      return error(span(open, pos_ + opening), kUnsupportedLookAround);
     }
     const PatternSpan inner_span = here();
     PatternNode group(NodeKind::kGroup, open_span);
     if (bump_if(U"?P<") || bump_if(U"?<")) {
       if (auto named = parse_capture_name(); !named) return std::unexpected(named.error());
+      group.capturing = true;
       return group;
     }
     if (bump_if(U"?")) {
@@ -304,6 +306,7 @@ class Parser {
       }
       return group;
     }
+    group.capturing = true;
     return group;
   }
 
@@ -528,7 +531,7 @@ class Parser {
     bool greedy = true;
     if (bump_and_bump_space() && ch() == '?') {
       greedy = false;
-      bump_and_bump_space();
+      bump();  // blanks after a lazy marker are not part of the repetition
     }
     if (max && min > *max) return error(span(start, pos_), kRepetitionCountInvalid);
     PatternNode repetition(NodeKind::kRepetition, concat.children.back().span);
@@ -876,9 +879,10 @@ class Parser {
     PatternNode range(NodeKind::kClassRange, PatternSpan{first->span.begin, second->span.end});
     range.first = first->first;
     range.last = second->first;
-    // A byte written \xHH at either end still needs Unicode mode to stand for a character.
-    range.byte_escape = first->byte_escape || second->byte_escape;
     if (range.first > range.last) return error(range.span, kClassRangeInvalid);
+    // Its ends, each checked on its own where a mode limits what they may be.
+    range.children.push_back(std::move(*first));
+    range.children.push_back(std::move(*second));
     return range;
   }
 

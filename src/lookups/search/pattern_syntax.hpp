@@ -77,7 +77,8 @@ struct PatternNode {
   uint32_t min = 0;                  // repetition
   std::optional<uint32_t> max;
   bool greedy = true;
-  uint8_t flags_on = 0;  // group or flags
+  bool capturing = false;  // group
+  uint8_t flags_on = 0;    // group or flags
   uint8_t flags_off = 0;
   std::vector<PatternNode> children;
 

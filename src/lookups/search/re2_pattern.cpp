@@ -1,10 +1,12 @@
 #include "lookups/search/re2_pattern.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
 #include "common/utf8.hpp"
 #include "lookups/search/code_point_set.hpp"
+#include "lookups/search/compiled_size.hpp"
 #include "lookups/search/unicode_classes.hpp"
 #include "lookups/search/word_boundaries.hpp"
 
@@ -134,12 +136,25 @@ struct Fragment {
   }
 };
 
+// RE2 compiles x{0,n} as n nested options, in time growing with the square of n; shorter
+// runs of optional copies keep that small.
+constexpr uint32_t kOptionalRun = 100;
+
+// Written between repetitions side by side: RE2 would merge x?x?... into one nested
+// repetition, which it compiles in quadratic time; an empty group in between prevents that.
+const Fragment kRunSeparator = Fragment::same("(?:)");
+
 class Translator {
  public:
-  explicit Translator(const PatternNode& tree)
-      : boundaries_(tree, flag::kUnicode, class_set, class_text) {}
+  // Without expansion, counts beyond RE2's are read once only: enough to find every fault.
+  Translator(const PatternNode& tree, bool expand)
+      : boundaries_(tree, flag::kUnicode, class_set, class_text), expand_(expand) {}
 
   const WordBoundaries& boundaries() const { return boundaries_; }
+
+  static Translated<CodePointSet> code_points(const PatternNode& node, uint8_t flags) {
+    return class_set(node, flags);
+  }
 
   Translated<Fragment> translate(const PatternNode& node, uint8_t& flags, uint32_t budget) {
     const bool unicode = flags & flag::kUnicode;
@@ -193,10 +208,16 @@ class Translator {
       }
       case NodeKind::kConcat: {
         Fragment joined = Fragment::text("");
+        const PatternNode* previous = nullptr;
         for (const PatternNode& child : node.children) {
           auto part = translate(child, flags, budget);
           if (!part) return part;
+          if (previous && previous->kind == NodeKind::kRepetition &&
+              child.kind == NodeKind::kRepetition) {
+            joined.append(kRunSeparator);
+          }
           joined.append(*part);
+          previous = &child;
         }
         return joined;
       }
@@ -253,6 +274,15 @@ class Translator {
     const uint32_t min = node.min;
     const std::optional<uint32_t> max = node.max;
     const PatternNode& child_node = node.children.front();
+    if (max == 0u) {
+      // No copy at all is the empty text, as the library reads it; the part is still read for
+      // its faults, but never written out.
+      const bool expand = std::exchange(expand_, false);
+      auto child = translate(child_node, flags, budget);
+      expand_ = expand;
+      if (!child) return child;
+      return Fragment::text("");
+    }
     std::string op;
     if (min == 0 && max == 1) {
       op = "?";
@@ -281,29 +311,54 @@ class Translator {
       child->wrap(counts);
       return child;
     }
-    // Beyond what RE2 counts: written out, each copy with the whole budget again.
-    auto child = translate(child_node, flags, budget);
-    if (!child) return child;
-    const std::size_t copies = static_cast<std::size_t>(max ? *max : min) + 1;
-    if (copies * (child->exact.size() + 8) > kExpansionLimit) {
+    // Beyond what RE2 counts: runs of at most `run` copies one after the other, each copy with
+    // what remains of the budget (only whether a text matches is asked, so x{0,2500} may be
+    // read as x{0,1000}x{0,1000}x{0,500}).
+    const uint32_t run = std::max<uint32_t>(1, budget / counts_needed(child_node, budget));
+    auto child = translate(child_node, flags, budget / run);
+    if (!child || !expand_) return child;
+    const uint64_t optional = max ? *max - min : 0;
+    const uint64_t runs = min / run + optional / run + 3;
+    if (runs * (child->exact.size() + 24) > kExpansionLimit) {
       PatternError too_large{std::string(), node.span, std::nullopt, true};
       return std::unexpected(std::move(too_large));
     }
-    Fragment once = *child;
-    once.wrap("");
-    Fragment optional = *child;
-    optional.wrap(std::string("?") + lazy);
     Fragment written = Fragment::same("");
-    for (uint32_t i = 0; i < min; ++i) written.append(once);
-    if (!max) {
+    const auto append_runs = [&](uint64_t copies, bool optional_copies) {
+      while (copies > 0) {
+        const uint32_t most = optional_copies ? std::min(run, kOptionalRun) : run;
+        const auto n = static_cast<uint32_t>(std::min<uint64_t>(copies, most));
+        char counts[32];
+        std::snprintf(counts, sizeof counts, optional_copies ? "{0,%u}%s" : "{%u}", n, lazy);
+        Fragment part = *child;
+        part.wrap(counts);
+        written.append(part);
+        written.append(kRunSeparator);
+        copies -= n;
+      }
+    };
+    append_runs(min, false);
+    if (max) {
+      append_runs(optional, true);
+    } else {
       Fragment rest = *child;
       rest.wrap(std::string("*") + lazy);
       written.append(rest);
-    } else {
-      for (uint32_t i = min; i < *max; ++i) written.append(optional);
     }
     written.literal.reset();
     return written;
+  }
+
+  // The largest product of counts along any nesting of repetitions in the part, at most `cap`.
+  static uint32_t counts_needed(const PatternNode& node, uint32_t cap) {
+    uint64_t needed = 1;
+    for (const PatternNode& child : node.children) {
+      needed = std::max<uint64_t>(needed, counts_needed(child, cap));
+    }
+    if (node.kind == NodeKind::kRepetition) {
+      needed *= std::max<uint32_t>(1, node.max ? *node.max : node.min);
+    }
+    return static_cast<uint32_t>(std::min<uint64_t>(needed, cap));
   }
 
   // Closes a class under case folding when asked, then negates it; without Unicode, a
@@ -327,13 +382,15 @@ class Translator {
     const bool unicode = flags & flag::kUnicode;
     switch (node.kind) {
       case NodeKind::kLiteral:
-      case NodeKind::kClassRange: {
-        const char32_t last = node.kind == NodeKind::kLiteral ? node.first : node.last;
-        if (!unicode && last > 0x7F) {
+        if (!unicode && node.first > 0x7F) {
           return refuse(node.span, node.byte_escape ? kInvalidUtf8 : kUnicodeNotAllowed);
         }
-        return CodePointSet::range(node.first, last);
-      }
+        return CodePointSet::single(node.first);
+      case NodeKind::kClassRange:
+        for (const PatternNode& end : node.children) {
+          if (auto checked = class_set(end, flags); !checked) return checked;
+        }
+        return CodePointSet::range(node.first, node.last);
       case NodeKind::kAsciiClass:
         return fold_and_negate(*ascii_class(node.name), node, flags);
       case NodeKind::kUnicodeClass: {
@@ -389,6 +446,7 @@ class Translator {
   }
 
   WordBoundaries boundaries_;
+  bool expand_;
 };
 
 }  // namespace
@@ -396,10 +454,15 @@ class Translator {
 std::expected<Re2Pattern, PatternError> read_pattern(std::string_view pattern) {
   auto tree = parse_pattern(pattern);
   if (!tree) return std::unexpected(std::move(tree.error()));
+  bound_empty_repetitions(*tree);
+  // The size is decided first but reported last: a fault anywhere in the pattern comes first.
+  const bool too_large = compiled_size(*tree, kPatternSizeLimit) > kPatternSizeLimit;
   uint8_t flags = flag::kUnicode;
-  Translator translator(*tree);
+  Translator translator(*tree, !too_large);
   auto fragment = translator.translate(*tree, flags, kRepeatBudget);
   if (!fragment) return std::unexpected(std::move(fragment.error()));
+  if (too_large)
+    return std::unexpected(PatternError{std::string(), tree->span, std::nullopt, true});
   // The dialect's own refusals come first: it has none for word boundaries.
   if (const auto& refused = translator.boundaries().refusal()) return std::unexpected(*refused);
   Re2Pattern written{std::move(fragment->exact), std::move(fragment->line_candidates),
@@ -407,6 +470,11 @@ std::expected<Re2Pattern, PatternError> read_pattern(std::string_view pattern) {
   if (fragment->literal && !fragment->literal->empty())
     written.literal = std::move(fragment->literal);
   return written;
+}
+
+std::expected<CodePointSet, PatternError> class_code_points(const PatternNode& node,
+                                                            uint8_t flags) {
+  return Translator::code_points(node, flags);
 }
 
 }  // namespace vyr::search

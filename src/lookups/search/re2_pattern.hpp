@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "lookups/search/code_point_set.hpp"
 #include "lookups/search/pattern_syntax.hpp"
 
 namespace vyr::search {
@@ -24,5 +25,8 @@ struct Re2Pattern {
 };
 
 std::expected<Re2Pattern, PatternError> read_pattern(std::string_view pattern);
+
+// The code points a class of the tree (\p{..}, \d, [...]) stands for under the given flags.
+std::expected<CodePointSet, PatternError> class_code_points(const PatternNode& node, uint8_t flags);
 
 }  // namespace vyr::search
