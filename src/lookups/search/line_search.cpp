@@ -103,6 +103,10 @@ void for_each_matching_line(std::string_view text, const Expression& expression,
   }
 }
 
+bool text_matches(std::string_view text, const Expression& expression) {
+  return matches_anywhere(expression, text);
+}
+
 std::string_view first_chars(std::string_view text, std::size_t max_chars) {
   std::size_t chars = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
