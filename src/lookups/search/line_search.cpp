@@ -92,11 +92,36 @@ void match_through_text(std::string_view text, const Expression& expression,
   }
 }
 
+// Only the lines that hold one of the prefilter's strings, each checked alone (or taken as
+// it is when holding a string is a match).
+void match_prefiltered_lines(std::string_view text, const Expression& expression,
+                             const LineVisitor& on_line) {
+  const Prefilter& prefilter = *expression.prefilter;
+  std::size_t number = 1;  // of the line that starts at `counted`
+  std::size_t counted = 0;
+  for (const std::size_t start : prefilter.scanner.starts_in(text)) {
+    if (start < counted) continue;  // on a line already seen
+    const std::string_view skipped = text.substr(counted, start - counted);
+    number += static_cast<std::size_t>(std::count(skipped.begin(), skipped.end(), '\n'));
+    const std::size_t last_break = skipped.rfind('\n');
+    const std::size_t line_start =
+        last_break == std::string_view::npos ? counted : counted + last_break + 1;
+    const std::size_t line_end = line_end_from(text, start);
+    std::string_view line = text.substr(line_start, line_end - line_start);
+    if (line_end < text.size() && line.ends_with('\r')) line.remove_suffix(1);
+    if (prefilter.complete || matches_anywhere(expression, line)) on_line(number, line);
+    ++number;
+    counted = line_end + 1;
+  }
+}
+
 }  // namespace
 
 void for_each_matching_line(std::string_view text, const Expression& expression,
                             const LineVisitor& on_line) {
-  if (text.find('\r') != std::string_view::npos) {
+  if (expression.prefilter && !expression.literal) {
+    match_prefiltered_lines(text, expression, on_line);
+  } else if (text.find('\r') != std::string_view::npos) {
     match_each_line(text, expression, on_line);
   } else {
     match_through_text(text, expression, on_line);
@@ -104,6 +129,10 @@ void for_each_matching_line(std::string_view text, const Expression& expression,
 }
 
 bool text_matches(std::string_view text, const Expression& expression) {
+  if (expression.prefilter && !expression.literal) {
+    if (!expression.prefilter->scanner.found_in(text)) return false;
+    if (expression.prefilter->complete) return true;
+  }
   return matches_anywhere(expression, text);
 }
 

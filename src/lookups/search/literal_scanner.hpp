@@ -1,0 +1,45 @@
+// Finding any of a set of strings in a text at once (Hyperscan's literal matcher, which
+// skips through text with SIMD instructions).
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct hs_database;
+struct hs_scratch;
+
+namespace vyr::search {
+
+// For one thread at a time: searches share a scratch area.
+class LiteralScanner {
+ public:
+  // None when the set is empty, holds an empty string, or the processor lacks what the
+  // matcher needs.
+  static std::optional<LiteralScanner> build(const std::vector<std::string>& literals);
+
+  // Whether the text holds one of the strings.
+  bool found_in(std::string_view text) const;
+
+  // The offsets at which one of the strings starts, ascending, each once.
+  std::vector<std::size_t> starts_in(std::string_view text) const;
+
+ private:
+  struct FreeDatabase {
+    void operator()(hs_database* database) const;
+  };
+  struct FreeScratch {
+    void operator()(hs_scratch* scratch) const;
+  };
+  template <class OnMatch>
+  void scan(std::string_view text, OnMatch on_match) const;
+
+  std::unique_ptr<hs_database, FreeDatabase> database_;
+  std::unique_ptr<hs_scratch, FreeScratch> scratch_;
+  std::vector<std::size_t> lengths_;  // by string id
+};
+
+}  // namespace vyr::search
