@@ -60,11 +60,23 @@ void match_each_line(std::string_view text, const Expression& expression,
 // line is a match of that line; a match across lines has each line it touches checked alone.
 // Lines before a match start cannot match, since any match of a line alone is also a match
 // of the line-boundary form in the whole text.
+// Matching lines come in runs, and one line alone is quicker to check than a search for the
+// next match with its start: after a matching line the next one is tried alone first.
 void match_through_text(std::string_view text, const Expression& expression,
                         const LineVisitor& on_line) {
   std::size_t number = 1;  // of the line that starts at `position`
   std::size_t position = 0;
+  bool after_match = false;
   while (position < text.size()) {
+    if (after_match) {
+      const std::size_t line_end = line_end_from(text, position);
+      const std::string_view line = text.substr(position, line_end - position);
+      after_match = matches_anywhere(expression, line);
+      if (after_match) on_line(number, line);
+      ++number;
+      position = line_end + 1;
+      continue;
+    }
     const std::optional<Span> found = next_candidate(text, position, expression);
     if (!found) return;
     const auto [begin, end] = *found;
@@ -77,10 +89,12 @@ void match_through_text(std::string_view text, const Expression& expression,
     std::size_t line_end = line_end_from(text, begin);
     if (end <= line_end) {
       on_line(number, text.substr(line_start, line_end - line_start));
+      after_match = true;
     } else {
       while (true) {
         const std::string_view line = text.substr(line_start, line_end - line_start);
-        if (matches_anywhere(expression, line)) on_line(number, line);
+        after_match = matches_anywhere(expression, line);
+        if (after_match) on_line(number, line);
         if (line_end + 1 >= end || line_end == text.size()) break;
         ++number;
         line_start = line_end + 1;
@@ -137,6 +151,7 @@ bool text_matches(std::string_view text, const Expression& expression) {
 }
 
 std::string_view first_chars(std::string_view text, std::size_t max_chars) {
+  if (text.size() <= max_chars) return text;  // no more characters than bytes
   std::size_t chars = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (is_utf8_continuation(text[i])) continue;
