@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -96,11 +97,21 @@ TEST(RequiredLiterals, CaseVariantsBeyondTheLimitLeaveTheLongestPrefixThatFits) 
   EXPECT_FALSE(longer->complete);
 }
 
-TEST(LiteralScanner, ReportsEachStartOnceInOrder) {
+std::vector<std::size_t> sorted_starts(const LiteralScanner& scanner, std::string_view text) {
+  std::vector<std::size_t> starts;
+  scanner.for_each_start(text, [&](std::size_t start) {
+    starts.push_back(start);
+    return true;
+  });
+  std::sort(starts.begin(), starts.end());
+  return starts;
+}
+
+TEST(LiteralScanner, ReportsEveryOccurrenceOfEachString) {
   const auto scanner = LiteralScanner::build({"ab", "b", "abc"});
   ASSERT_TRUE(scanner);
-  EXPECT_EQ(scanner->starts_in("xabcab b"), (std::vector<std::size_t>{1, 2, 4, 5, 7}));
-  EXPECT_TRUE(scanner->starts_in("").empty());
+  EXPECT_EQ(sorted_starts(*scanner, "xabcab b"), (std::vector<std::size_t>{1, 1, 2, 4, 5, 7}));
+  EXPECT_TRUE(sorted_starts(*scanner, "").empty());
   EXPECT_TRUE(scanner->found_in("..b"));
   EXPECT_FALSE(scanner->found_in("aaa"));
   EXPECT_FALSE(LiteralScanner::build({}));

@@ -16,15 +16,13 @@ namespace {
 constexpr std::size_t kMaxLiterals = 70;
 constexpr std::size_t kMaxText = 4096;
 
+// Each offset once for each string that starts there.
 std::vector<std::size_t> plain_starts(const std::vector<std::string>& literals,
                                       std::string_view text) {
   std::vector<std::size_t> starts;
   for (std::size_t at = 0; at < text.size(); ++at) {
     for (const std::string& literal : literals) {
-      if (text.substr(at).starts_with(literal)) {
-        starts.push_back(at);
-        break;
-      }
+      if (text.substr(at).starts_with(literal)) starts.push_back(at);
     }
   }
   return starts;
@@ -54,7 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (!scanner) std::abort();
   const std::vector<std::size_t> expected = plain_starts(literals, text);
-  if (scanner->starts_in(text) != expected) std::abort();
+  std::vector<std::size_t> found;
+  scanner->for_each_start(text, [&](std::size_t start) {
+    found.push_back(start);
+    return true;
+  });
+  std::sort(found.begin(), found.end());
+  if (found != expected) std::abort();
   if (scanner->found_in(text) != !expected.empty()) std::abort();
   return 0;
 }

@@ -83,15 +83,9 @@ bool LiteralScanner::found_in(std::string_view text) const {
   return found;
 }
 
-std::vector<std::size_t> LiteralScanner::starts_in(std::string_view text) const {
-  std::vector<std::size_t> starts;
-  scan(text, [&](unsigned id, std::size_t end) {
-    starts.push_back(end - lengths_[id]);
-    return true;
-  });
-  if (!std::is_sorted(starts.begin(), starts.end())) std::sort(starts.begin(), starts.end());
-  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-  return starts;
+void LiteralScanner::for_each_start(std::string_view text,
+                                    const std::function<bool(std::size_t start)>& on_start) const {
+  scan(text, [&](unsigned id, std::size_t end) { return on_start(end - lengths_[id]); });
 }
 
 }  // namespace vyr::search

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,8 +25,10 @@ class LiteralScanner {
   // Whether the text holds one of the strings.
   bool found_in(std::string_view text) const;
 
-  // The offsets at which one of the strings starts, ascending, each once.
-  std::vector<std::size_t> starts_in(std::string_view text) const;
+  // Calls on_start with the offset of each occurrence of one of the strings (in no set order,
+  // an offset once for each string found there) until it returns false.
+  void for_each_start(std::string_view text,
+                      const std::function<bool(std::size_t start)>& on_start) const;
 
  private:
   struct FreeDatabase {
