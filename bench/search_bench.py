@@ -1,5 +1,5 @@
 """rg_search and rg_search_files against `rg -j1 --hidden --no-config` (one thread) on text
-trees that Debian installs, printed as ratios (module time / rg time; below 1 is faster).
+trees that Debian installs (a tree of several roots is searched one call a root), printed as ratios (module time / rg time; below 1 is faster).
 The first three patterns are also run with `grep -r` (-F for the plain literal, -P for the
 expressions). Each round times the module and every peer once, in turn, so that a slow spell
 of the machine falls on all sides alike; the figures are the medians over the rounds. Hit
@@ -20,10 +20,10 @@ import time
 from pathlib import Path
 
 REPO = Path(__file__).resolve().parents[1]
+# One root each, so that both sides search one tree in one call.
 DEFAULT_TREES = [
     "3k=/usr/lib/python3/dist-packages",
-    "30k=/usr/lib/python3.11,/usr/lib/python3/dist-packages,/usr/include,"
-    "/usr/lib/google-cloud-sdk/lib/surface,/usr/share/cmake-3.25",
+    "30k=/usr/lib/google-cloud-sdk/lib",
 ]
 EXCEPTIONS = [
     "ValueError", "TypeError", "KeyError", "IndexError", "AttributeError", "RuntimeError",

@@ -97,25 +97,45 @@ TEST(RequiredLiterals, CaseVariantsBeyondTheLimitLeaveTheLongestPrefixThatFits) 
   EXPECT_FALSE(longer->complete);
 }
 
-std::vector<std::size_t> sorted_starts(const LiteralScanner& scanner, std::string_view text) {
+std::vector<std::size_t> starts_of(const LiteralScanner& scanner, std::string_view text) {
   std::vector<std::size_t> starts;
   scanner.for_each_start(text, [&](std::size_t start) {
     starts.push_back(start);
     return true;
   });
   std::sort(starts.begin(), starts.end());
+  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
   return starts;
 }
 
-TEST(LiteralScanner, ReportsEveryOccurrenceOfEachString) {
+TEST(LiteralScanner, FindsEveryOccurrence) {
   const auto scanner = LiteralScanner::build({"ab", "b", "abc"});
   ASSERT_TRUE(scanner);
-  EXPECT_EQ(sorted_starts(*scanner, "xabcab b"), (std::vector<std::size_t>{1, 1, 2, 4, 5, 7}));
-  EXPECT_TRUE(sorted_starts(*scanner, "").empty());
+  EXPECT_EQ(starts_of(*scanner, "xabcab b"), (std::vector<std::size_t>{1, 2, 4, 5, 7}));
+  EXPECT_TRUE(starts_of(*scanner, "").empty());
   EXPECT_TRUE(scanner->found_in("..b"));
   EXPECT_FALSE(scanner->found_in("aaa"));
   EXPECT_FALSE(LiteralScanner::build({}));
   EXPECT_FALSE(LiteralScanner::build({"a", ""}));
+}
+
+// All ASCII case variants of a text are matched as one; some of them only as given.
+TEST(LiteralScanner, TakesCaseVariantsAsGiven) {
+  const auto all =
+      LiteralScanner::build({"\xC3\xA9"
+                             "a",
+                             "\xC3\xA9"
+                             "A",
+                             "ab", "aB", "Ab", "AB"});
+  ASSERT_TRUE(all);
+  EXPECT_EQ(starts_of(*all,
+                      "\xC3\xA9"
+                      "A \xC3\x89"
+                      "a aB"),
+            (std::vector<std::size_t>{0, 8}));
+  const auto some = LiteralScanner::build({"ab", "AB", "ab"});
+  ASSERT_TRUE(some);
+  EXPECT_EQ(starts_of(*some, "ab Ab aB AB"), (std::vector<std::size_t>{0, 9}));
 }
 
 // Holding a literal is not enough for a pattern with assertions or classes: the pattern

@@ -16,13 +16,15 @@ namespace {
 constexpr std::size_t kMaxLiterals = 70;
 constexpr std::size_t kMaxText = 4096;
 
-// Each offset once for each string that starts there.
+// The offsets where one of the strings starts.
 std::vector<std::size_t> plain_starts(const std::vector<std::string>& literals,
                                       std::string_view text) {
   std::vector<std::size_t> starts;
   for (std::size_t at = 0; at < text.size(); ++at) {
-    for (const std::string& literal : literals) {
-      if (text.substr(at).starts_with(literal)) starts.push_back(at);
+    if (std::any_of(literals.begin(), literals.end(), [&](const std::string& literal) {
+          return text.substr(at).starts_with(literal);
+        })) {
+      starts.push_back(at);
     }
   }
   return starts;
@@ -58,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   });
   std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
   if (found != expected) std::abort();
   if (scanner->found_in(text) != !expected.empty()) std::abort();
   return 0;

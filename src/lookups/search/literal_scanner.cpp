@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
+#include <set>
 
 namespace vyr::search {
 namespace {
@@ -15,6 +17,49 @@ template <class OnMatch>
 int on_hs_match(unsigned int id, unsigned long long /*from*/, unsigned long long to,
                 unsigned int /*flags*/, void* context) {
   return (*static_cast<OnMatch*>(context))(id, static_cast<std::size_t>(to)) ? 0 : 1;
+}
+
+char ascii_lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool is_ascii_letter(char c) {
+  return ascii_lower(c) >= 'a' && ascii_lower(c) <= 'z';
+}
+
+struct MatcherInput {
+  std::vector<std::string> texts;
+  std::vector<unsigned> flags;
+};
+
+std::string ascii_lower_form(const std::string& text) {
+  std::string lower = text;
+  std::transform(lower.begin(), lower.end(), lower.begin(), ascii_lower);
+  return lower;
+}
+
+// The strings as the matcher takes them: every ASCII case variant of one text (as case-
+// insensitive patterns give) becomes that text matched without regard to ASCII case, which
+// the matcher does far quicker than dozens of variants.
+MatcherInput matcher_input(const std::vector<std::string>& literals) {
+  std::map<std::string, std::set<std::string>> by_lower_form;
+  for (const std::string& literal : literals)
+    by_lower_form[ascii_lower_form(literal)].insert(literal);
+  MatcherInput input;
+  for (const auto& [lower, forms] : by_lower_form) {
+    const auto letters =
+        static_cast<std::size_t>(std::count_if(lower.begin(), lower.end(), is_ascii_letter));
+    if (letters > 0 && letters < 32 && forms.size() == std::size_t{1} << letters) {
+      input.texts.push_back(lower);
+      input.flags.push_back(HS_FLAG_CASELESS);
+      continue;
+    }
+    for (const std::string& form : forms) {
+      input.texts.push_back(form);
+      input.flags.push_back(0);
+    }
+  }
+  return input;
 }
 
 }  // namespace
@@ -31,18 +76,21 @@ std::optional<LiteralScanner> LiteralScanner::build(const std::vector<std::strin
   if (literals.empty() || literals.size() > std::numeric_limits<unsigned>::max()) {
     return std::nullopt;
   }
+  if (std::any_of(literals.begin(), literals.end(), [](const auto& s) { return s.empty(); })) {
+    return std::nullopt;
+  }
+  const MatcherInput input = matcher_input(literals);
   std::vector<const char*> texts;
   std::vector<unsigned> ids;
   LiteralScanner scanner;
-  for (const std::string& literal : literals) {
-    if (literal.empty()) return std::nullopt;
-    texts.push_back(literal.data());
+  for (const std::string& text : input.texts) {
+    texts.push_back(text.data());
     ids.push_back(static_cast<unsigned>(ids.size()));
-    scanner.lengths_.push_back(literal.size());
+    scanner.lengths_.push_back(text.size());
   }
   hs_database_t* database = nullptr;
   hs_compile_error_t* error = nullptr;
-  if (hs_compile_lit_multi(texts.data(), nullptr, ids.data(), scanner.lengths_.data(),
+  if (hs_compile_lit_multi(texts.data(), input.flags.data(), ids.data(), scanner.lengths_.data(),
                            static_cast<unsigned>(texts.size()), HS_MODE_BLOCK, nullptr, &database,
                            &error) != HS_SUCCESS) {
     hs_free_compile_error(error);

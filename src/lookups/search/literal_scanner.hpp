@@ -26,7 +26,7 @@ class LiteralScanner {
   bool found_in(std::string_view text) const;
 
   // Calls on_start with the offset of each occurrence of one of the strings (in no set order,
-  // an offset once for each string found there) until it returns false.
+  // an offset perhaps more than once) until it returns false.
   void for_each_start(std::string_view text,
                       const std::function<bool(std::size_t start)>& on_start) const;
 
