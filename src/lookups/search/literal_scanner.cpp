@@ -1,6 +1,7 @@
 #include "lookups/search/literal_scanner.hpp"
 
 #include <hs.h>
+#include <string.h>
 
 #include <algorithm>
 #include <limits>
@@ -80,9 +81,15 @@ std::optional<LiteralScanner> LiteralScanner::build(const std::vector<std::strin
     return std::nullopt;
   }
   const MatcherInput input = matcher_input(literals);
+  LiteralScanner scanner;
+  // One string needs no matcher to be compiled (which takes milliseconds).
+  if (input.texts.size() == 1 && input.flags.front() == 0) {
+    scanner.single_ = input.texts.front();
+    scanner.lengths_.push_back(scanner.single_.size());
+    return scanner;
+  }
   std::vector<const char*> texts;
   std::vector<unsigned> ids;
-  LiteralScanner scanner;
   for (const std::string& text : input.texts) {
     texts.push_back(text.data());
     ids.push_back(static_cast<unsigned>(ids.size()));
@@ -106,6 +113,17 @@ std::optional<LiteralScanner> LiteralScanner::build(const std::vector<std::strin
 // Calls on_match(string id, end offset in text) until it returns false.
 template <class OnMatch>
 void LiteralScanner::scan(std::string_view text, OnMatch on_match) const {
+  if (!database_) {
+    for (std::size_t from = 0; from < text.size();) {
+      const void* found =
+          memmem(text.data() + from, text.size() - from, single_.data(), single_.size());
+      if (found == nullptr) return;
+      const auto start = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+      if (!on_match(0u, start + single_.size())) return;
+      from = start + 1;
+    }
+    return;
+  }
   const std::size_t overlap = *std::max_element(lengths_.begin(), lengths_.end()) - 1;
   std::size_t offset = 0;
   bool going = true;
