@@ -102,6 +102,7 @@ def print_tree(vyr_utils, name, roots, rows, runs):
     print(f"\ntree {name}: {files} files under " + ", ".join(roots))
     print(f"  {'pattern':<34} {'function':<16} {'ms':>8} {'rg ms':>8} {'ratio':>6} "
           f"{'goal':>5} {'count':>8}  notes")
+    over_goal = 0
     for label, pattern, grep_flag in rows:
         shown = pattern if len(pattern) <= 32 else pattern[:29] + "..."
         for function, seconds, found, peers in measure_row(vyr_utils, pattern, grep_flag, roots,
@@ -110,6 +111,7 @@ def print_tree(vyr_utils, name, roots, rows, runs):
             ratio = seconds / rg_seconds
             goal = 1.5 if found > MANY_HITS else 1.0
             notes = ["over goal"] if ratio > goal else []
+            over_goal += ratio > goal
             if found != rg_found:
                 notes.append(f"counts differ: rg {rg_found}")
             for peer_name, peer_seconds, peer_found in peers[1:]:
@@ -117,6 +119,8 @@ def print_tree(vyr_utils, name, roots, rows, runs):
             print(f"  {shown:<34} {function:<16} {seconds * 1e3:8.1f} {rg_seconds * 1e3:8.1f} "
                   f"{ratio:5.2f}x {goal:4.1f}x {found:8d}  " + "; ".join(notes))
             shown = ""
+    print(f"  goal (1.0x rg, 1.5x with over {MANY_HITS} hits): "
+          + (f"{over_goal} results over it" if over_goal else "every result within it"))
 
 
 MEMORY_PROBE = r"""
