@@ -1,10 +1,15 @@
-"""rg_search and rg_search_files against `rg -j1 --hidden` (one thread) and
-`grep -r`, on the Python sources Debian installs, with a literal and a regular expression,
-measured in one run and printed as ratios (module time / peer time; below 1 is faster).
-Each round times the module and every peer once, in turn, so that a slow spell of the
-machine falls on all sides alike; the figures are the medians over the rounds.
+"""rg_search and rg_search_files against `rg -j1 --hidden --no-config` (one thread) on text
+trees that Debian installs (a tree of several roots is searched one call a root; a tree that
+is missing is skipped), printed as ratios (module time / rg time; below 1 is faster).
+The first three patterns are also run with `grep -r` (-F for the plain literal, -P for the
+expressions). Each round times the module and every peer once, in turn, so that a slow spell
+of the machine falls on all sides alike; the figures are the medians over the rounds. Hit
+counts are compared: a row whose counts differ from rg's says so (rg also searches text that
+is not UTF-8, which the module skips). The last line gives the peak memory of one call with
+many hits against the size of the result's own objects.
 
-    python3 bench/search_bench.py [--build build] [--runs 5] [ROOT ...]
+    python3 bench/search_bench.py [--build build] [--runs 7] [--tree NAME=ROOT[,ROOT...]]...
+                                  [--only SUBSTRING] [--memory-root ROOT]
 """
 
 import argparse
@@ -16,12 +21,31 @@ import time
 from pathlib import Path
 
 REPO = Path(__file__).resolve().parents[1]
-DEFAULT_ROOTS = ["/usr/lib/python3.11", "/usr/lib/python3/dist-packages"]
-PATTERNS = [
-    ("literal", "import os"),
-    ("regex", r"def \w+_\w+\(self, \w+"),
-    ("repeated Unicode class", r"\w{50}"),
+# One root each, so that both sides search one tree in one call.
+DEFAULT_TREES = [
+    "3k=/usr/lib/python3/dist-packages",
+    "30k=/usr/lib/google-cloud-sdk/lib",
 ]
+EXCEPTIONS = [
+    "ValueError", "TypeError", "KeyError", "IndexError", "AttributeError", "RuntimeError",
+    "OSError", "ImportError", "NameError", "StopIteration", "AssertionError", "LookupError",
+    "NotImplementedError", "ZeroDivisionError", "PermissionError", "FileNotFoundError",
+    "TimeoutError", "UnicodeDecodeError", "OverflowError", "RecursionError",
+]
+# (label, pattern, grep flag or None); more rows may be added here.
+ROWS = [
+    ("literal", "import os", "-F"),
+    ("regex", r"def \w+_\w+\(self, \w+", "-P"),
+    ("repeated Unicode class", r"\w{50}", "-P"),
+    ("case-insensitive non-ASCII", "(?i)é", None),
+    ("case-insensitive word", "(?i)müller", None),
+    ("case-insensitive ASCII", "(?i)todo", None),
+    ("20 literals", "|".join(EXCEPTIONS), None),
+    ("inner literal", r"^\s*#\s*include\s*<[\w/]+\.h>", None),
+    ("many hits, literal", "e", None),
+    ("many hits, class", r"\w", None),
+]
+MANY_HITS = 100_000  # rows with more hits than this aim at 1.5x rather than 1.0x
 
 
 def interleaved_medians(actions, runs):
@@ -42,44 +66,121 @@ def command_lines(command):
     return completed.stdout.count(b"\n")
 
 
+def rg(mode, pattern, roots):
+    return ["rg", "-j1", "--hidden", "--no-config", mode, "-e", pattern] + roots
+
+
+def grep(mode, flag, pattern, roots):
+    return ["grep", "-r" + mode + flag[1:], "-e", pattern] + roots
+
+
+def measure_row(vyr_utils, pattern, grep_flag, roots, runs):
+    """For rg_search (lines) and rg_search_files (files): the module's time and count, and
+    each peer's name, time and count."""
+    def module_lines():
+        return sum(len(vyr_utils.rg_search(root, pattern, None)) for root in roots)
+
+    def module_files():
+        return sum(len(vyr_utils.rg_search_files(root, pattern, None)) for root in roots)
+
+    measured = []
+    for function, module_action, mode in (("rg_search", module_lines, "n"),
+                                          ("rg_search_files", module_files, "l")):
+        peers = [("rg -j1", rg("-" + mode, pattern, roots))]
+        if grep_flag:
+            peers.append(("grep -r" + mode + grep_flag[1:], grep(mode, grep_flag, pattern, roots)))
+        actions = [module_action] + [
+            (lambda command=command: command_lines(command)) for _, command in peers
+        ]
+        seconds, found = interleaved_medians(actions, runs)
+        measured.append((function, seconds[0], found[0],
+                         [(name, s, f) for (name, _), s, f in zip(peers, seconds[1:], found[1:])]))
+    return measured
+
+
+def print_tree(vyr_utils, name, roots, rows, runs):
+    files = command_lines(["rg", "-j1", "--hidden", "--no-config", "--files"] + roots)
+    print(f"\ntree {name}: {files} files under " + ", ".join(roots))
+    print(f"  {'pattern':<34} {'function':<16} {'ms':>8} {'rg ms':>8} {'ratio':>6} "
+          f"{'goal':>5} {'count':>8}  notes")
+    over_goal = 0
+    for label, pattern, grep_flag in rows:
+        shown = pattern if len(pattern) <= 32 else pattern[:29] + "..."
+        for function, seconds, found, peers in measure_row(vyr_utils, pattern, grep_flag, roots,
+                                                           runs):
+            rg_name, rg_seconds, rg_found = peers[0]
+            ratio = seconds / rg_seconds
+            goal = 1.5 if found > MANY_HITS else 1.0
+            notes = ["over goal"] if ratio > goal else []
+            over_goal += ratio > goal
+            if found != rg_found:
+                notes.append(f"counts differ: rg {rg_found}")
+            for peer_name, peer_seconds, peer_found in peers[1:]:
+                notes.append(f"{peer_name} {seconds / peer_seconds:.2f}x ({peer_found})")
+            print(f"  {shown:<34} {function:<16} {seconds * 1e3:8.1f} {rg_seconds * 1e3:8.1f} "
+                  f"{ratio:5.2f}x {goal:4.1f}x {found:8d}  " + "; ".join(notes))
+            shown = ""
+    print(f"  goal (1.0x rg, 1.5x with over {MANY_HITS} hits): "
+          + (f"{over_goal} results over it" if over_goal else "every result within it"))
+
+
+MEMORY_PROBE = r"""
+import sys
+sys.path.insert(0, sys.argv[1])
+import vyr_utils
+
+def peak_kib():
+    with open("/proc/self/status") as status:
+        return next(int(line.split()[1]) for line in status if line.startswith("VmHWM:"))
+
+def current_kib():
+    with open("/proc/self/status") as status:
+        return next(int(line.split()[1]) for line in status if line.startswith("VmRSS:"))
+
+vyr_utils.rg_search(sys.argv[2], "^$", None)  # first use: pattern tables, walker, caches
+before = current_kib()
+hits = vyr_utils.rg_search(sys.argv[2], sys.argv[3], None)
+peak = peak_kib()
+seen = set()
+own = sys.getsizeof(hits)
+for hit in hits:
+    for value in (hit, *hit.keys(), *hit.values()):
+        if id(value) not in seen:
+            seen.add(id(value))
+            own += sys.getsizeof(value)
+print(len(hits), (peak - before) * 1024, own)
+"""
+
+
+def print_memory(build, root, pattern):
+    out = subprocess.check_output([sys.executable, "-c", MEMORY_PROBE, build, root, pattern])
+    hits, peak, own = (int(x) for x in out.split())
+    print(f"\nmemory: rg_search({root!r}, {pattern!r}): {hits} hits, peak growth "
+          f"{peak / max(hits, 1):.0f} bytes a hit, the result's own objects {own / max(hits, 1):.0f}"
+          f" bytes a hit, ratio {peak / own:.2f}")
+
+
 def main():
-    parser = argparse.ArgumentParser(description=__doc__)
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=str(REPO / "build"))
-    parser.add_argument("--runs", type=int, default=5)
-    parser.add_argument("roots", nargs="*", default=DEFAULT_ROOTS)
+    parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--tree", action="append", metavar="NAME=ROOT[,ROOT...]",
+                        help="a tree to search (repeatable); default: a 3k- and a 30k-file tree")
+    parser.add_argument("--only", help="only the rows whose pattern or label contains this")
+    parser.add_argument("--memory-root", default="/usr/lib/python3.11")
     args = parser.parse_args()
     sys.path.insert(0, args.build)
     import vyr_utils
 
-    roots = [root for root in args.roots if os.path.isdir(root)]
-    print("tree: " + ", ".join(roots))
-    for kind, pattern in PATTERNS:
-        def module_lines():
-            return sum(len(vyr_utils.rg_search(root, pattern, None)) for root in roots)
-
-        def module_files():
-            return sum(len(vyr_utils.rg_search_files(root, pattern, None)) for root in roots)
-
-        cases = [
-            ("rg_search", module_lines, [
-                ("rg -j1 -n --hidden", ["rg", "-j1", "-n", "--hidden", "-e", pattern] + roots),
-                ("grep -rn", ["grep", "-rnP" if kind == "regex" else "-rnF", "-e", pattern] + roots),
-            ]),
-            ("rg_search_files", module_files, [
-                ("rg -j1 -l --hidden", ["rg", "-j1", "-l", "--hidden", "-e", pattern] + roots),
-                ("grep -rl", ["grep", "-rlP" if kind == "regex" else "-rlF", "-e", pattern] + roots),
-            ]),
-        ]
-        print(f"\n{kind} pattern {pattern!r}")
-        for name, action, peers in cases:
-            actions = [action] + [
-                (lambda command=command: command_lines(command)) for _, command in peers
-            ]
-            seconds, found = interleaved_medians(actions, args.runs)
-            print(f"  {name:<16} {seconds[0] * 1e3:8.1f} ms  {found[0]:6d} results")
-            for (peer_name, _), peer_seconds, peer_found in zip(peers, seconds[1:], found[1:]):
-                print(f"    vs {peer_name:<20} {peer_seconds * 1e3:8.1f} ms  {peer_found:6d} results"
-                      f"  ratio {seconds[0] / peer_seconds:5.2f}x")
+    rows = [row for row in ROWS if not args.only or args.only in row[0] or args.only in row[1]]
+    for tree in args.tree or DEFAULT_TREES:
+        name, _, listed = tree.partition("=")
+        roots = [root for root in listed.split(",") if os.path.isdir(root)]
+        if roots:
+            print_tree(vyr_utils, name, roots, rows, args.runs)
+    if os.path.isdir(args.memory_root):
+        print_memory(args.build, args.memory_root, "e")
     compile_bench(vyr_utils, args.runs)
 
 

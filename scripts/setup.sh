@@ -22,6 +22,7 @@ packages=(
   ripgrep
   git
   libicu-dev
+  libhyperscan-dev
 )
 
 missing=()

@@ -1,5 +1,6 @@
 // Fuzz target: the whole-text line search must report exactly the lines that matching each
-// line alone reports. The first input line is the pattern, the rest the text.
+// line alone reports, and the whole-text test agree with the pattern run on the text. The
+// first input line is the pattern, the rest the text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -32,5 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       text, *expression,
       [&](std::size_t number, std::string_view line) { found.emplace_back(number, line); });
   if (found != each_line_alone(*expression, text)) std::abort();
+  if (vyr::search::text_matches(text, *expression) !=
+      vyr::search::matches_anywhere(*expression, text)) {
+    std::abort();
+  }
   return 0;
 }

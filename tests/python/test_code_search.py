@@ -55,6 +55,15 @@ def test_hits_are_dicts_of_file_line_and_content_in_that_order(tree):
     assert search_files(root, "import", None) == [root + "/a.py"]
 
 
+def test_hits_of_one_file_share_its_path_str_and_all_hits_the_key_strs(tree):
+    root = tree({"a.py": "x\nx\n", "b.py": "x\n"})
+    hits = search(root, "x", None)
+    first, second = [hit["file"] for hit in hits if hit["file"].endswith("a.py")]
+    (other,) = [hit["file"] for hit in hits if hit["file"].endswith("b.py")]
+    assert first is second and first is not other
+    assert all(key is first_key for hit in hits for key, first_key in zip(hit, hits[0]))
+
+
 @pytest.mark.parametrize(
     "content, pattern, expected",
     [
@@ -78,6 +87,14 @@ def test_hits_are_dicts_of_file_line_and_content_in_that_order(tree):
         ("a b\nab\n", "(?x) a b  # blanks and comments do not count", [(2, "ab")]),
         ("αβ\nab\n", r"^[\w&&\p{Greek}]+$", [(1, "αβ")]),
         ("é1\n\n", r"\p{Letter}", [(1, "é1")]),
+        # patterns whose matches all hold one of a few strings
+        ("Café\r\nCAFÉ\nnone\n", "(?i)é", [(1, "Café"), (2, "CAFÉ")]),
+        ("raise KeyError\nTypeErr\n", "ValueError|TypeError|KeyError", [(1, "raise KeyError")]),
+        (
+            "  #include <sys/a.h>\n// include <b.h>\n#include <c.hpp>\n",
+            r"^\s*#\s*include\s*<[\w/]+\.h>",
+            [(1, "  #include <sys/a.h>")],
+        ),
     ],
 )
 def test_lines(tree, content, pattern, expected):
@@ -101,6 +118,9 @@ def test_lines(tree, content, pattern, expected):
         ("x\nfoo", r"\Bfoo", False),
         ("foo\nx", r"foo\B", False),
         ("foo\nx", r"o\b\s", True),
+        ("x\n#include <a.h>", r"^\s*#\s*include\s*<[\w/]+\.h>", False),
+        ("#include <a.h>\nx", r"^\s*#\s*include\s*<[\w/]+\.h>", True),
+        ("a\nkeyerror", "(?i)ValueError|KeyError", True),
     ],
 )
 def test_files_match_their_whole_text(tree, content, pattern, listed):

@@ -47,7 +47,8 @@ Result<Expression> compile_expression(std::string_view pattern) {
   }
   auto line_candidates = compile(pattern, written->line_candidates);
   if (!line_candidates) return std::unexpected(std::move(line_candidates.error()));
-  return Expression{std::move(*exact), std::move(*line_candidates), std::move(written->literal)};
+  return Expression{std::move(*exact), std::move(*line_candidates), std::move(written->literal),
+                    written->literal ? std::nullopt : build_prefilter(pattern)};
 }
 
 bool matches_anywhere(const Expression& expression, std::string_view text) {

@@ -10,6 +10,7 @@
 #include <re2/re2.h>
 
 #include "common/error.hpp"
+#include "lookups/search/prefilter.hpp"
 
 namespace vyr::search {
 
@@ -22,6 +23,8 @@ struct Expression {
   // The text to find when the pattern means plain text, case and all; a
   // substring search finds it in linear time whatever it repeats.
   std::optional<std::string> literal;
+  // What text holds every match, for skipping the rest; see prefilter.hpp.
+  std::optional<Prefilter> prefilter;
 };
 
 // Whether the expression finds a match anywhere in the text (taken as a whole).

@@ -34,44 +34,46 @@ bool passes_filters(const CompiledRequest& compiled, std::string_view path) {
   return false;
 }
 
-// Calls on_text(path text, file text) for each regular UTF-8 file that passes the filters.
+// Calls on_text(path text, file text) for each regular UTF-8 file that passes the filters,
+// until on_text returns false.
 template <class OnText>
 Result<void> for_each_text_file(const SearchRequest& request, OnText on_text) {
   auto compiled = compile_request(request);
   if (!compiled) return std::unexpected(std::move(compiled.error()));
   std::string content;
+  bool going = true;
   build_search_walker(request.root, request.environment).walk([&](const WalkEntry& entry) {
-    if (entry.type != EntryType::File) return;
+    if (!going || entry.type != EntryType::File) return;
     std::string path = utf8_lossy(entry.path);
     if (!passes_filters(*compiled, path)) return;
     if (!read_utf8_file(entry.dir_fd, entry.name, content)) return;
-    on_text(compiled->content, std::move(path), content);
+    going = on_text(compiled->content, path, content);
   });
   return {};
 }
 
 }  // namespace
 
-Result<std::vector<SearchHit>> search(const SearchRequest& request) {
-  std::vector<SearchHit> hits;
-  auto walked = for_each_text_file(
-      request, [&](const Expression& expression, std::string path, std::string_view text) {
+Result<void> search(const SearchRequest& request, const HitVisitor& visit) {
+  return for_each_text_file(
+      request, [&](const Expression& expression, std::string_view path, std::string_view text) {
+        bool going = true;
+        bool first = true;
         for_each_matching_line(text, expression, [&](std::size_t number, std::string_view line) {
-          hits.push_back(
-              SearchHit{path, number, std::string(first_chars(line, SEARCH_LINE_MAX_CHARS))});
+          if (!going) return;
+          going = visit(SearchHit{path, first, number, first_chars(line, SEARCH_LINE_MAX_CHARS)});
+          first = false;
         });
+        return going;
       });
-  if (!walked) return std::unexpected(std::move(walked.error()));
-  return hits;
 }
 
 Result<std::vector<std::string>> search_files(const SearchRequest& request) {
   std::vector<std::string> files;
   auto walked = for_each_text_file(
-      request, [&](const Expression& expression, std::string path, std::string_view text) {
-        if (matches_anywhere(expression, text)) {
-          files.push_back(std::move(path));
-        }
+      request, [&](const Expression& expression, std::string_view path, std::string_view text) {
+        if (text_matches(text, expression)) files.emplace_back(path);
+        return true;
       });
   if (!walked) return std::unexpected(std::move(walked.error()));
   return files;

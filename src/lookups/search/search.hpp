@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,11 +15,16 @@ namespace vyr::search {
 
 inline constexpr std::size_t SEARCH_LINE_MAX_CHARS = 200;
 
+// Valid only during the visitor's call.
 struct SearchHit {
-  std::string file;     // the walked path, invalid UTF-8 replaced by U+FFFD
-  std::size_t line;     // from 1
-  std::string content;  // the line, cut to SEARCH_LINE_MAX_CHARS characters
+  std::string_view file;     // the walked path, invalid UTF-8 replaced by U+FFFD
+  bool first_in_file;        // the file's first hit: `file` is a new path
+  std::size_t line;          // from 1
+  std::string_view content;  // the line, cut to SEARCH_LINE_MAX_CHARS characters
 };
+
+// Takes each hit as the walk finds it; false stops the search (no further hit is reported).
+using HitVisitor = std::function<bool(const SearchHit&)>;
 
 struct SearchRequest {
   std::string root;
@@ -27,9 +33,9 @@ struct SearchRequest {
   GitEnvironment environment;
 };
 
-// Every matching line, in walk order and line order; the error text of the first pattern
-// (the search pattern first) that does not compile.
-Result<std::vector<SearchHit>> search(const SearchRequest& request);
+// Visits every matching line, in walk order and line order; the error text of the first
+// pattern (the search pattern first) that does not compile, before any hit.
+Result<void> search(const SearchRequest& request, const HitVisitor& visit);
 
 // The paths of the files whose whole text matches, in walk order.
 Result<std::vector<std::string>> search_files(const SearchRequest& request);

@@ -1,0 +1,18 @@
+#include "lookups/search/prefilter.hpp"
+
+#include "lookups/search/pattern_syntax.hpp"
+#include "lookups/search/required_literals.hpp"
+
+namespace vyr::search {
+
+std::optional<Prefilter> build_prefilter(std::string_view pattern) {
+  auto tree = parse_pattern(pattern);
+  if (!tree) return std::nullopt;
+  auto required = required_literals(*tree);
+  if (!required) return std::nullopt;
+  auto scanner = LiteralScanner::build(required->literals);
+  if (!scanner) return std::nullopt;
+  return Prefilter{std::move(*scanner), required->complete};
+}
+
+}  // namespace vyr::search
