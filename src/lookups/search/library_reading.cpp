@@ -332,11 +332,7 @@ class Lowering {
     const bool unicode = flags & flag::kUnicode;
     if (flags & flag::kCaseInsensitive) {
       CodePointSet folded = CodePointSet::single(node.first);
-      if (unicode) {
-        close_over_simple_case(folded);
-      } else {
-        close_over_ascii_case(folded);
-      }
+      close_over_case(folded, unicode);
       return class_of(std::move(folded));
     }
     std::string bytes;

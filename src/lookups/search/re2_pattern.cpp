@@ -237,11 +237,7 @@ class Translator {
       return Fragment::text(std::move(plain));
     }
     CodePointSet folded = CodePointSet::single(c);
-    if (unicode) {
-      close_over_simple_case(folded);
-    } else {
-      close_over_ascii_case(folded);
-    }
+    close_over_case(folded, unicode);
     return Fragment::same(class_text(std::move(folded)));
   }
 
@@ -367,11 +363,7 @@ class Translator {
                                                   uint8_t flags) {
     const bool unicode = flags & flag::kUnicode;
     if (flags & flag::kCaseInsensitive) {
-      if (unicode) {
-        close_over_simple_case(set);
-      } else {
-        close_over_ascii_case(set);
-      }
+      close_over_case(set, unicode);
     }
     if (node.negated) set.negate();
     if (!unicode && !set.is_ascii()) return refuse(node.span, kInvalidUtf8);
@@ -427,9 +419,8 @@ class Translator {
         auto rhs = class_set(node.children[1], flags);
         if (!rhs) return rhs;
         if (flags & flag::kCaseInsensitive) {
-          const auto close = unicode ? close_over_simple_case : close_over_ascii_case;
-          close(*lhs);
-          close(*rhs);
+          close_over_case(*lhs, unicode);
+          close_over_case(*rhs, unicode);
         }
         if (node.letter == '&') {
           lhs->intersect(*rhs);

@@ -145,11 +145,7 @@ class Extractor {
     const bool unicode = flags & flag::kUnicode;
     CodePointSet forms = CodePointSet::single(node.first);
     if (flags & flag::kCaseInsensitive) {
-      if (unicode) {
-        close_over_simple_case(forms);
-      } else {
-        close_over_ascii_case(forms);
-      }
+      close_over_case(forms, unicode);
     }
     Strings strings;
     for (const CodePointRange& range : forms.ranges()) {

@@ -315,6 +315,14 @@ void close_over_ascii_case(CodePointSet& set) {
   for (const CodePointRange& range : lower.ranges()) set.add(range.first + 32, range.last + 32);
 }
 
+void close_over_case(CodePointSet& set, bool unicode) {
+  if (unicode) {
+    close_over_simple_case(set);
+  } else {
+    close_over_ascii_case(set);
+  }
+}
+
 bool is_white_space(char32_t code_point) {
   return white_space().contains(code_point);
 }

@@ -35,6 +35,9 @@ void close_over_simple_case(CodePointSet& set);
 // Adds the other case of every ASCII letter in the set.
 void close_over_ascii_case(CodePointSet& set);
 
+// Case-insensitive matching: simple case folding with Unicode, ASCII letters without.
+void close_over_case(CodePointSet& set, bool unicode);
+
 // Whether the code point has the Unicode White_Space property.
 bool is_white_space(char32_t code_point);
 

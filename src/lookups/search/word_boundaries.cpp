@@ -361,11 +361,7 @@ class Planner {
     if (node.kind == NodeKind::kLiteral) {
       CodePointSet set = CodePointSet::single(node.first);
       if (flags & flag::kCaseInsensitive) {
-        if (unicode) {
-          close_over_simple_case(set);
-        } else {
-          close_over_ascii_case(set);
-        }
+        close_over_case(set, unicode);
       }
       return set;
     }
