@@ -10,10 +10,9 @@
 // as they are (see Object).
 #pragma once
 
-#include <cxxabi.h>
-
 #include <utility>
 
+#include "common/thread_exit.hpp"
 #include "python/python.hpp"
 
 namespace vyr::python {
@@ -42,8 +41,8 @@ template <class Work>
 decltype(auto) noting_gil_loss(Work&& work) {
   try {
     return std::forward<Work>(work)();
-  } catch (abi::__forced_unwind&) {
-    note_gil_taken_for_good();
+  } catch (...) {
+    if (caught_thread_exit()) note_gil_taken_for_good();
     throw;
   }
 }
@@ -86,5 +85,12 @@ class ReleasedGil {
   int saved_count_;
   PyThreadState* thread_state_;
 };
+
+// Runs `work`, which must not touch Python, with the GIL released (see ReleasedGil).
+template <class Work>
+decltype(auto) without_gil(Work&& work) {
+  const ReleasedGil released;
+  return std::forward<Work>(work)();
+}
 
 }  // namespace vyr::python
