@@ -7,7 +7,8 @@
 // GIL is ended by the interpreter (pthread_exit, which unwinds its stack by force). Such a
 // thread no longer holds the GIL while its frames unwind, so nothing on the way out may touch
 // Python: the guards below then neither release nor retake it, and owned references are left
-// as they are (see Object).
+// as they are (see Object). The guards do not even ask once they see finalization under way:
+// the thread then waits for the end of the process (see gil.cpp).
 #pragma once
 
 #include <utility>
