@@ -4,11 +4,12 @@
 #include <string_view>
 
 #include "analyzers/context_functions.hpp"
+#include "analyzers/gather.hpp"
 #include "jobs/orchestrate.hpp"
 #include "jobs/service_functions.hpp"
 #include "lookups/fastapi/describe.hpp"
-#include "lookups/test_examples/get_test_examples.hpp"
 #include "lookups/search/search_functions.hpp"
+#include "lookups/test_examples/get_test_examples.hpp"
 #include "python/function.hpp"
 #include "python/module_builder.hpp"
 #include "python/text.hpp"
@@ -133,7 +134,7 @@ python::PyResult<void> init_module(PyObject* module) {
   for (PyMethodDef& function : kFunctions) {
     if (auto added = python::add_function(module, function); !added) return added;
   }
-  return {};
+  return analyzers::prepare_gatherings_at_import();
 }
 
 }  // namespace vyr

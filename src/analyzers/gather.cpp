@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <filesystem>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "analyzers/registry.hpp"
 #include "analyzers/worker_pool.hpp"
 #include "common/utf8.hpp"
+#include "python/at_exit.hpp"
 #include "python/gil.hpp"
 #include "python/interpreter.hpp"
 
@@ -28,20 +30,39 @@ void report_failure(std::string_view name, std::string_view message) {
   }
 }
 
-// Readies the calling thread and tells whether pool threads may run Python now.
+// What the scripts import, what the library functions they call import on first use (inspect,
+// for ast.get_docstring), json for reading their results, and threading (see below).
+constexpr std::array kScriptImports{"ast",  "inspect",    "json", "os",        "pathlib", "re",
+                                    "stat", "subprocess", "sys",  "threading", "typing"};
+
+// Imports every module the scripts import, so that no pool thread ever imports: an import
+// holds a lock of the import system, and a process forked meanwhile by another thread would
+// find it held for ever. A failed import is left to the script that needs it, which reports
+// it. Needs the GIL.
 //
-// The threading module records the thread that first imports it as the main thread. The
-// scripts import it (through subprocess) on pool threads, which would leave the host's own
-// main thread looking like a foreign one (asyncio then finds no event loop there); importing
-// it here first, on the caller's thread, keeps the record right.
+// The threading module also records the thread that first imports it as the main thread;
+// imported on a pool thread, it would leave the host's own main thread looking like a foreign
+// one (asyncio then finds no event loop there).
+void import_script_modules() {
+  for (const char* name : kScriptImports) (void)python::import_module(name);
+}
+
+// Readies the calling thread and tells whether pool threads may run Python now. The modules
+// were imported at import already; they are imported again (found in sys.modules, unless
+// someone took them out) so that a gathering never relies on that.
 //
 // While the interpreter finalizes, it ends any thread but the finalizing one that asks for
 // the GIL, so pool threads could never finish a gathering that the finalizing thread waits for.
 bool prepare_calling_thread() {
   return python::with_gil([] {
-    (void)python::import_module("threading");
+    import_script_modules();
     return !python::interpreter_is_finalizing();
   });
+}
+
+void close_pool_for_exit() {
+  const python::ReleasedGil released;
+  close_global_pool();
 }
 
 }  // namespace
@@ -76,6 +97,11 @@ json::Value gather_context(std::string_view root, std::string_view file_path,
   json::Value context = json::Value::object();
   for (auto& [key, value] : slots) context[key] = std::move(value);
   return context;
+}
+
+python::PyResult<void> prepare_gatherings_at_import() {
+  import_script_modules();
+  return python::call_at_exit(close_pool_for_exit);
 }
 
 std::string project_root_dir() {

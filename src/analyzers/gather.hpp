@@ -9,6 +9,7 @@
 
 #include "analyzers/analyzer.hpp"
 #include "json/value.hpp"
+#include "python/failure.hpp"
 
 namespace vyr::analyzers {
 
@@ -23,6 +24,17 @@ std::pair<std::string, json::Value> run_analyzer(const Analyzer& analyzer, std::
                                                  std::string_view file_path,
                                                  std::string_view method_name,
                                                  std::optional<std::string_view> class_name);
+
+// Readies the process for gatherings, once, at import (with the GIL held):
+// - imports the modules that the scripts import, so that even the first gathering imports
+//   nothing on the pool's threads (a process forked meanwhile could find an import's lock
+//   held for ever);
+// - has the interpreter close the worker pool when it exits, before it starts finalizing:
+//   pool threads are not Python threads, so finalization would not wait for one inside a
+//   script, which could then take the GIL of an interpreter already torn down. The pool
+//   finishes the gatherings under way, with the GIL released meanwhile; later gatherings run
+//   on their calling thread.
+python::PyResult<void> prepare_gatherings_at_import();
 
 // The process's working directory as text (invalid UTF-8 replaced), or "." when it cannot
 // be read.

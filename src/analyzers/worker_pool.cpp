@@ -1,6 +1,5 @@
 #include "analyzers/worker_pool.hpp"
 
-#include <cxxabi.h>
 #include <pthread.h>
 
 #include <atomic>
@@ -9,6 +8,7 @@
 #include <utility>
 
 #include "analyzers/pool_size.hpp"
+#include "common/thread_exit.hpp"
 
 namespace vyr::analyzers {
 
@@ -24,6 +24,20 @@ void halve_into(IndexRange range, std::size_t parts, std::vector<IndexRange>& pi
   const std::size_t middle = range.begin + (length + 1) / 2;
   halve_into({range.begin, middle}, parts / 2, pieces);
   halve_into({middle, range.end}, parts / 2, pieces);
+}
+
+// run_indexed's work done by the calling thread alone.
+void run_on_calling_thread(std::size_t count, const std::function<void(std::size_t)>& task) {
+  std::exception_ptr error;
+  for (std::size_t index = 0; index < count; ++index) {
+    try {
+      task(index);
+    } catch (...) {
+      if (caught_thread_exit()) throw;
+      if (!error) error = std::current_exception();
+    }
+  }
+  if (error) std::rethrow_exception(error);
 }
 
 }  // namespace
@@ -98,10 +112,15 @@ WorkerPool::~WorkerPool() {
 void WorkerPool::run_indexed(std::size_t count, const std::function<void(std::size_t)>& task) {
   if (count == 0) return;
   Batch batch(count, task, split_into_pieces(count, threads_.size()));
+  bool queued = false;
   {
     const std::lock_guard lock(mutex_);
-    queue_.push_back(&batch);
+    if (!closed_) {
+      queue_.push_back(&batch);
+      queued = true;
+    }
   }
+  if (!queued) return run_on_calling_thread(count, task);
   if (count == 1) {
     wake_.notify_one();
   } else {
@@ -109,6 +128,12 @@ void WorkerPool::run_indexed(std::size_t count, const std::function<void(std::si
   }
   batch.unfinished.wait();
   if (batch.error) std::rethrow_exception(batch.error);
+}
+
+void WorkerPool::close() {
+  std::unique_lock lock(mutex_);
+  closed_ = true;
+  idle_.wait(lock, [this] { return queue_.empty() && running_ == 0; });
 }
 
 // Called with the mutex held and the queue not empty. Serving the oldest batch alone keeps
@@ -148,18 +173,19 @@ void WorkerPool::work() {
     const std::size_t index = batch.pieces[current.piece].begin++;
     // Once its last index is started, nobody else may reach the batch through the queue.
     if (--batch.unstarted == 0) std::erase(queue_, &batch);
+    ++running_;
     lock.unlock();
 
     try {
       batch.task(index);
-    } catch (abi::__forced_unwind&) {
-      // The thread is being ended (a task asked a finalizing interpreter for its lock): let it go.
-      throw;
     } catch (...) {
+      // The thread is being ended (a task asked a finalizing interpreter for its lock): let it go.
+      if (caught_thread_exit()) throw;
       if (!batch.failed.exchange(true)) batch.error = std::current_exception();
     }
 
     lock.lock();
+    if (--running_ == 0 && queue_.empty()) idle_.notify_all();
     const IndexRange& piece = batch.pieces[current.piece];
     if (piece.begin == piece.end) current = {};
     // The caller may return and free the batch as soon as this lands, unless this piece still
@@ -174,6 +200,7 @@ namespace {
 // threads, so that copy can neither be used nor joined there, only forgotten.
 std::mutex shared_pool_mutex;
 WorkerPool* shared_pool = nullptr;
+bool shared_pool_closed = false;
 
 void lock_shared_pool() {
   shared_pool_mutex.lock();
@@ -194,8 +221,23 @@ const bool fork_handlers_installed =
 
 WorkerPool& global_pool() {
   const std::lock_guard lock(shared_pool_mutex);
-  if (shared_pool == nullptr) shared_pool = new WorkerPool(pool_thread_count_from_environment());
+  if (shared_pool == nullptr) {
+    shared_pool = new WorkerPool(pool_thread_count_from_environment());
+    if (shared_pool_closed) shared_pool->close();
+  }
   return *shared_pool;
+}
+
+void close_global_pool() {
+  WorkerPool* pool = nullptr;
+  {
+    const std::lock_guard lock(shared_pool_mutex);
+    shared_pool_closed = true;
+    pool = shared_pool;
+  }
+  // Waiting outside the lock leaves global_pool() to the callers that the pool now serves
+  // on their own threads.
+  if (pool != nullptr) pool->close();
 }
 
 }  // namespace vyr::analyzers

@@ -45,8 +45,13 @@ class WorkerPool {
   // The calling thread only waits, so it may hold locks (such as an interpreter lock) that it
   // does not share with the tasks it is waiting for. The first exception a task throws is
   // rethrown here once every task of this call is done. Any number of threads may call this at
-  // once; their calls are served oldest first.
+  // once; their calls are served oldest first. Once the pool is closed, the calling thread
+  // runs the tasks itself, in increasing order, with the same rule for exceptions.
   void run_indexed(std::size_t count, const std::function<void(std::size_t)>& task);
+
+  // Closes the pool to new calls and returns once its threads have finished every task of the
+  // calls made before, so that none of them runs a task any more.
+  void close();
 
  private:
   struct Batch;
@@ -57,7 +62,10 @@ class WorkerPool {
 
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::deque<Batch*> queue_;  // batches with indices not yet started, oldest first
+  std::condition_variable idle_;  // signalled when the last running task ends
+  std::deque<Batch*> queue_;      // batches with indices not yet started, oldest first
+  std::size_t running_ = 0;       // tasks under way on the workers
+  bool closed_ = false;
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };
@@ -65,5 +73,9 @@ class WorkerPool {
 // The process-wide pool, started on first use with pool_thread_count_from_environment() threads.
 // A process forked from one that has a pool starts a pool of its own on its first use.
 WorkerPool& global_pool();
+
+// Closes the process-wide pool (WorkerPool::close), for good: a pool started later, and the
+// pool of a process forked from then on, start closed.
+void close_global_pool();
 
 }  // namespace vyr::analyzers

@@ -7,9 +7,8 @@
 #include "jobs/config.hpp"
 #include "jobs/fastapi_routes_value.hpp"
 #include "jobs/payload.hpp"
-#include "jobs/polling.hpp"
-#include "jobs/progress_reporter.hpp"
 #include "jobs/python_version.hpp"
+#include "jobs/python_waits.hpp"
 #include "jobs/source_file.hpp"
 #include "jobs/submission.hpp"
 #include "jobs/syntax_tree.hpp"
@@ -92,12 +91,10 @@ PyResult<std::string> orchestrate(std::string file_path, std::string method_name
                                                       .machine_info = std::move(machine_info)},
                                           std::move(*python_version), *config));
 
-  auto job_id = python::raise_error_as(ExceptionClass::RuntimeError,
-                                       submit_payload(config->api_url, config->api_key, payload));
+  auto job_id =
+      send_without_gil([&] { return submit_payload(config->api_url, config->api_key, payload); });
   if (!job_id) return python::failed(std::move(job_id.error()));
-  return python::raise_error_as(
-      ExceptionClass::RuntimeError,
-      poll_until_done(config->api_url, config->api_key, *job_id, progress_reporter(callback)));
+  return poll_without_gil(config->api_url, config->api_key, *job_id, callback);
 }
 
 PyResult<std::string> py_submit_and_poll(std::string file_path, std::string method_name,

@@ -17,6 +17,10 @@ void call_back(const ProgressCallback& report, const std::string& message, std::
   if (report) report(message, progress);
 }
 
+bool stopped(const PollStop& stop) {
+  return stop && stop();
+}
+
 // sleep_for resumes after a signal for the time that remains.
 void pause_between_polls() {
   std::this_thread::sleep_for(std::chrono::seconds(POLL_INTERVAL_SECS));
@@ -30,13 +34,15 @@ std::uint8_t poll_progress(int attempts_sent) {
 }
 
 Result<std::string> poll_until_done(const PollRequest& request, const PollPause& pause,
-                                    const ProgressCallback& report) {
+                                    const ProgressCallback& report, const PollStop& stop) {
+  const auto stop_here = [] { return fail(std::string(kPollStopped)); };
   for (int attempts = 0;; ++attempts) {
     if (attempts == MAX_POLL_ATTEMPTS) return fail("Job timed out");
     const std::uint8_t progress = poll_progress(attempts);
 
     // No status code is checked: the body decides.
     auto response = request();
+    if (stopped(stop)) return stop_here();
     if (!response) return std::unexpected(response.error());
     const std::string parse_error = "Parse error: " + std::string(http::kDecodingError);
     if (!response->body) return fail(parse_error);
@@ -45,6 +51,7 @@ Result<std::string> poll_until_done(const PollRequest& request, const PollPause&
 
     call_back(report, answer->info ? json::write(*answer->info) : "Status: " + answer->status,
               progress);
+    if (stopped(stop)) return stop_here();
     if (answer->status == "completed") {
       if (!answer->result) return fail("No result in response");
       return json::write(*answer->result);
@@ -53,12 +60,15 @@ Result<std::string> poll_until_done(const PollRequest& request, const PollPause&
       return fail("Job failed: " + answer->error.value_or("Unknown error"));
     }
     pause();
+    if (stopped(stop)) return stop_here();
     call_back(report, "Processing...", progress);
+    if (stopped(stop)) return stop_here();
   }
 }
 
 Result<std::string> poll_until_done(std::string_view base_url, std::string_view api_key,
-                                    std::int64_t job_id, const ProgressCallback& report) {
+                                    std::int64_t job_id, const ProgressCallback& report,
+                                    const PollStop& stop) {
   auto client = http::create_client();
   if (!client) return std::unexpected(client.error());
   http::HttpRequest poll;
@@ -66,7 +76,7 @@ Result<std::string> poll_until_done(std::string_view base_url, std::string_view 
              std::to_string(job_id);
   poll.headers.push_back(http::bearer_header(api_key));
   return poll_until_done([&] { return http::send_request(*client, poll); }, pause_between_polls,
-                         report);
+                         report, stop);
 }
 
 }  // namespace vyr::jobs

@@ -6,8 +6,6 @@
 // whose result is PyResult<R> with R convertible by to_python.
 #pragma once
 
-#include <cxxabi.h>
-
 #include <cstddef>
 #include <exception>
 #include <optional>
@@ -69,11 +67,10 @@ PyObject* guarded(Call&& call) {
     PyResult<Object> result = call();
     if (result) return result->release();
     std::move(result.error()).raise();
-  } catch (abi::__forced_unwind&) {
-    throw;
   } catch (const std::exception& abort) {
     raise_panic(abort.what());
   } catch (...) {
+    if (caught_thread_exit()) throw;
     raise_panic("");
   }
   return nullptr;

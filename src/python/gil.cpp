@@ -1,5 +1,7 @@
 #include "python/gil.hpp"
 
+#include <unistd.h>
+
 // Exported by every CPython 3, but declared only outside the limited API's headers.
 extern "C" PyAPI_FUNC(int) PyGILState_Check(void);
 
@@ -10,6 +12,19 @@ thread_local int hold_count = 0;
 
 // Set once a request for the GIL has ended in the interpreter unwinding this thread.
 thread_local bool gil_taken_for_good = false;
+
+// Set on the finalizing thread when it lets the GIL go: the one thread that may ask for it
+// again while the interpreter finalizes.
+thread_local bool released_while_finalizing = false;
+
+// A thread that asks for the GIL once finalization has begun is ended by the interpreter, which
+// reads the thread's state even after it has freed it: the process can then crash on its way
+// out. A thread of the module that would ask that late (at the end of a wait, say) waits for
+// the end of the process instead. Py_IsInitialized reads a flag that needs no GIL.
+void stay_out_of_a_finalizing_interpreter() {
+  if (Py_IsInitialized() != 0 || released_while_finalizing) return;
+  while (true) ::pause();
+}
 
 }  // namespace
 
@@ -33,7 +48,10 @@ void note_gil_taken_for_good() {
 }
 
 EnsuredGil::EnsuredGil() : acquired_(hold_count == 0) {
-  if (acquired_) state_ = noting_gil_loss([] { return PyGILState_Ensure(); });
+  if (acquired_) {
+    stay_out_of_a_finalizing_interpreter();
+    state_ = noting_gil_loss([] { return PyGILState_Ensure(); });
+  }
   ++hold_count;
 }
 
@@ -46,10 +64,13 @@ EnsuredGil::~EnsuredGil() {
 
 ReleasedGil::ReleasedGil() : saved_count_(hold_count), thread_state_(PyEval_SaveThread()) {
   hold_count = 0;
+  // Only the finalizing thread holds the GIL once finalization has begun.
+  if (Py_IsInitialized() == 0) released_while_finalizing = true;
 }
 
 ReleasedGil::~ReleasedGil() noexcept(false) {
   if (gil_taken_for_good) return;
+  stay_out_of_a_finalizing_interpreter();
   detail::noting_gil_loss([this] { PyEval_RestoreThread(thread_state_); });
   hold_count = saved_count_;
 }

@@ -7,13 +7,13 @@
 // GIL is ended by the interpreter (pthread_exit, which unwinds its stack by force). Such a
 // thread no longer holds the GIL while its frames unwind, so nothing on the way out may touch
 // Python: the guards below then neither release nor retake it, and owned references are left
-// as they are (see Object).
+// as they are (see Object). The guards do not even ask once they see finalization under way:
+// the thread then waits for the end of the process (see gil.cpp).
 #pragma once
-
-#include <cxxabi.h>
 
 #include <utility>
 
+#include "common/thread_exit.hpp"
 #include "python/python.hpp"
 
 namespace vyr::python {
@@ -42,8 +42,8 @@ template <class Work>
 decltype(auto) noting_gil_loss(Work&& work) {
   try {
     return std::forward<Work>(work)();
-  } catch (abi::__forced_unwind&) {
-    note_gil_taken_for_good();
+  } catch (...) {
+    if (caught_thread_exit()) note_gil_taken_for_good();
     throw;
   }
 }
@@ -86,5 +86,12 @@ class ReleasedGil {
   int saved_count_;
   PyThreadState* thread_state_;
 };
+
+// Runs `work`, which must not touch Python, with the GIL released (see ReleasedGil).
+template <class Work>
+decltype(auto) without_gil(Work&& work) {
+  const ReleasedGil released;
+  return std::forward<Work>(work)();
+}
 
 }  // namespace vyr::python

@@ -68,12 +68,22 @@ PyResult<Object> call_attribute(const Object& object, const std::string& name,
   return call(*function, std::move(arguments));
 }
 
-void call_dropping_exceptions(const Object& callable, std::vector<Object> arguments) {
+PyResult<void> call_dropping_exceptions(const Object& callable, std::vector<Object> arguments) {
   auto result = call(callable, std::move(arguments));
-  if (result) return;
+  if (result) return {};
   std::move(result.error()).raise();
   PythonException exception = PythonException::fetch();
   if (is_panic(exception)) resume_panic(std::move(exception));
+  if (exception.is_instance_of(PyExc_KeyboardInterrupt) ||
+      exception.is_instance_of(PyExc_SystemExit)) {
+    return failed(std::move(exception));
+  }
+  return {};
+}
+
+PyResult<void> run_signal_handlers() {
+  if (PyErr_CheckSignals() != 0) return python_failure();
+  return {};
 }
 
 PyResult<Object> compile_module_source(const std::string& source, const std::string& file_name) {
@@ -98,7 +108,8 @@ Object none() {
 }
 
 bool interpreter_is_finalizing() {
-  PyObject* is_finalizing = PySys_GetObject("is_finalizing");  // borrowed; no exception when missing
+  PyObject* is_finalizing =
+      PySys_GetObject("is_finalizing");  // borrowed; no exception when missing
   if (is_finalizing == nullptr) return true;
   auto answer = call(Object::borrow(is_finalizing), {});
   if (!answer) return true;

@@ -38,8 +38,15 @@ PyResult<Object> call_attribute(const Object& object, const std::string& name,
                                 std::vector<Object> arguments);
 
 // callable(*arguments) for its side effects: its result and any exception it raises are
-// dropped, except PanicException, whose abort resumes (see resume_panic).
-void call_dropping_exceptions(const Object& callable, std::vector<Object> arguments);
+// dropped, except KeyboardInterrupt and SystemExit (subclasses included), which ask the
+// program to stop and are the failure, and PanicException, whose abort resumes (see
+// resume_panic).
+PyResult<void> call_dropping_exceptions(const Object& callable, std::vector<Object> arguments);
+
+// Runs the handlers of the signals that arrived since the interpreter last looked, as the
+// interpreter itself does between two steps of Python code: only on the main thread. The
+// exception a handler raised (KeyboardInterrupt for Ctrl-C) is the failure.
+PyResult<void> run_signal_handlers();
 
 // Compiles `source` as the code of a module whose file is `file_name`.
 PyResult<Object> compile_module_source(const std::string& source, const std::string& file_name);

@@ -64,27 +64,70 @@ TEST(PollLoop, NeverFinishingJobGets150RequestsAnd300ReportsThenTimesOut) {
   }
 }
 
-TEST(PollLoop, ProcessingIsReportedAfterThePauseAndBeforeTheNextRequest) {
-  std::deque<std::string> bodies = {R"({"status":"queued"})", R"({"status":"running"})",
-                                    R"({"status":"completed","result":1})"};
+// A service that gives the bodies in turn, and the log of every step the loop takes.
+struct LoggedService {
+  explicit LoggedService(std::deque<std::string> answers) : bodies(std::move(answers)) {}
+
+  std::deque<std::string> bodies;
   std::vector<std::string> events;
-  const auto result = poll_until_done(
-      [&]() -> Result<HttpResponse> {
-        events.push_back("request");
-        auto next = answer(bodies.front());
-        bodies.pop_front();
-        return next;
-      },
-      [&] { events.push_back("pause"); },
-      [&](const std::string& message, std::uint8_t progress) {
-        events.push_back(message + " " + std::to_string(progress));
-      });
-  ASSERT_TRUE(result);
+
+  Result<std::string> run(const vyr::jobs::PollStop& stop = {}) {
+    return poll_until_done(
+        [&]() -> Result<HttpResponse> {
+          events.push_back("request");
+          auto next = answer(bodies.front());
+          bodies.pop_front();
+          return next;
+        },
+        [&] { events.push_back("pause"); },
+        [&](const std::string& message, std::uint8_t progress) {
+          events.push_back(message + " " + std::to_string(progress));
+        },
+        stop);
+  }
+};
+
+TEST(PollLoop, ProcessingIsReportedAfterThePauseAndBeforeTheNextRequest) {
+  LoggedService service{{R"({"status":"queued"})", R"({"status":"running"})",
+                         R"({"status":"completed","result":1})"}};
+  ASSERT_TRUE(service.run());
   const std::vector<std::string> expected = {
       "request", "Status: queued 0",   "pause", "Processing... 0",
       "request", "Status: running 0",  "pause", "Processing... 0",
       "request", "Status: completed 1"};
-  EXPECT_EQ(events, expected);
+  EXPECT_EQ(service.events, expected);
+}
+
+// The stop question is asked after each request, report and pause; the first yes ends the run
+// right there, also when the answer in hand would have ended it otherwise.
+TEST(PollLoop, AYesToTheStopQuestionEndsTheRunAtOnce) {
+  const std::vector<std::string> one_round = {"request", "stop?", "Status: queued 0",    "stop?",
+                                              "pause",   "stop?", "Processing... 0",     "stop?",
+                                              "request", "stop?", "Status: completed 0", "stop?"};
+  for (std::size_t yes_at = 1; yes_at <= 6; ++yes_at) {
+    LoggedService service{{R"({"status":"queued"})", R"({"status":"completed","result":1})"}};
+    std::size_t questions = 0;
+    const auto result = service.run([&] {
+      service.events.push_back("stop?");
+      return ++questions == yes_at;
+    });
+    ASSERT_FALSE(result) << yes_at;
+    EXPECT_EQ(result.error().message, vyr::jobs::kPollStopped) << yes_at;
+    std::size_t end = 0;  // just after the question answered yes
+    for (std::size_t asked = 0; asked < yes_at; ++end) asked += one_round[end] == "stop?";
+    EXPECT_EQ(service.events, std::vector(one_round.begin(), one_round.begin() + end)) << yes_at;
+  }
+}
+
+TEST(PollLoop, StopIsAskedEvenAfterARequestThatFailed) {
+  int questions = 0;
+  const auto result = poll_until_done(
+      []() -> Result<HttpResponse> {
+        return std::unexpected(vyr::Error{"Request failed: error sending request"});
+      },
+      [] {}, {}, [&] { return ++questions == 1; });
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message, vyr::jobs::kPollStopped);
 }
 
 TEST(PollLoop, ProgressIsTheDoubleComputationTruncated) {

@@ -213,6 +213,45 @@ TEST(WorkerPool, TwoCallersProceedSideBySide) {
   }
 }
 
+TEST(WorkerPool, CloseWaitsForTheCallsUnderWayThenCallsRunOnTheCallingThread) {
+  WorkerPool pool(2);
+  constexpr int kCount = 20;
+  std::latch first_started(1);
+  std::latch gate(1);
+  std::atomic<int> finished{0};
+  std::thread caller([&] {
+    pool.run_indexed(kCount, [&](std::size_t i) {
+      if (i == 0) first_started.count_down();
+      gate.wait();
+      ++finished;
+    });
+  });
+  first_started.wait();
+  std::latch closing(1);
+  int finished_when_closed = -1;
+  std::thread closer([&] {
+    closing.count_down();
+    pool.close();
+    finished_when_closed = finished;
+  });
+  closing.wait();
+  gate.count_down();
+  closer.join();
+  caller.join();
+  EXPECT_EQ(finished_when_closed, kCount);
+
+  Record record;
+  EXPECT_THROW(pool.run_indexed(5,
+                                [&](std::size_t i) {
+                                  record.add(i);
+                                  if (i == 1 || i == 3) throw std::runtime_error("failed");
+                                }),
+               std::runtime_error);
+  EXPECT_EQ(record.order, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(std::set(record.threads.begin(), record.threads.end()),
+            std::set{std::this_thread::get_id()});
+}
+
 TEST(WorkerGlobalPool, IsOneLazilySizedPool) {
   WorkerPool& pool = global_pool();
   EXPECT_EQ(&pool, &global_pool());
@@ -248,6 +287,34 @@ TEST(WorkerGlobalPool, ForkedChildGetsAPoolOfItsOwnAndTheParentKeepsItsPool) {
   std::atomic<int> runs{0};
   global_pool().run_indexed(8, [&](std::size_t) { ++runs; });
   EXPECT_EQ(runs, 8);
+}
+
+// Closed for good: a pool started afterwards, here and in a child forked afterwards, is closed.
+TEST(WorkerGlobalPool, ClosingBeforeFirstUseClosesThePoolsStartedLater) {
+  const auto runs_on_this_thread = [] {
+    Record record;
+    global_pool().run_indexed(4, [&](std::size_t i) { record.add(i); });
+    return std::set(record.threads.begin(), record.threads.end()) ==
+           std::set{std::this_thread::get_id()};
+  };
+  // In a child of its own, so that the other tests keep an open pool.
+  const pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    close_global_pool();
+    if (!runs_on_this_thread()) _exit(1);
+    const pid_t grandchild = fork();
+    if (grandchild == 0) _exit(runs_on_this_thread() ? 0 : 1);
+    int status = 0;
+    _exit(waitpid(grandchild, &status, 0) == grandchild && WIFEXITED(status) &&
+                  WEXITSTATUS(status) == 0
+              ? 0
+              : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

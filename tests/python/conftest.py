@@ -16,6 +16,24 @@ sys.path.insert(0, str(BUILD_DIR))
 sys.path.insert(0, str(PROBE_DIR))
 
 
+def assert_no_sanitizer_report(stderr):
+    """Fails on a report of the sanitizers in a process's standard error, whatever else the test
+    checks: in a sanitized build (scripts/test-sanitized.sh) a report ends the process, but one
+    made by a thread while the process exits may not change its exit status."""
+    for marker in ("runtime error:", "ERROR: AddressSanitizer"):
+        assert marker not in stderr, stderr[-4000:]
+
+
+def cpython_interpreters():
+    """Every CPython from 3.8 on that the machine has: Debian's and pyenv's, by name."""
+    found = {"/usr/bin/python3": Path("/usr/bin/python3")}
+    versions = Path(os.environ.get("PYENV_ROOT", Path.home() / ".pyenv")) / "versions"
+    for minor in range(8, 14):
+        for candidate in sorted(versions.glob(f"3.{minor}.*/bin/python3")):
+            found[candidate.parent.parent.name] = candidate
+    return {name: path for name, path in found.items() if path.exists()}
+
+
 @pytest.fixture
 def run_python(tmp_path):
     """Runs a snippet in a fresh interpreter that can import the module; gives the finished
@@ -25,7 +43,7 @@ def run_python(tmp_path):
         environment = dict(os.environ)
         environment["PYTHONPATH"] = os.pathsep.join([str(BUILD_DIR), str(PROBE_DIR)])
         environment.update(env or {})
-        return subprocess.run(
+        result = subprocess.run(
             [sys.executable, "-c", textwrap.dedent(code)],
             capture_output=True,
             text=True,
@@ -33,6 +51,8 @@ def run_python(tmp_path):
             cwd=cwd or tmp_path,
             timeout=timeout,
         )
+        assert_no_sanitizer_report(result.stderr)
+        return result
 
     return run
 
@@ -91,8 +111,8 @@ import service_standin  # noqa: E402
 
 @pytest.fixture
 def service():
-    """The HTTP stand-in of the service in a process of its own (the module keeps the GIL
-    while it waits); see tests/support/service_standin.py."""
+    """The HTTP stand-in of the service in a process of its own; see
+    tests/support/service_standin.py."""
     with service_standin.StandinProcess() as standin:
         yield standin
 

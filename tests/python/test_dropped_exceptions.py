@@ -1,5 +1,6 @@
 """Calls whose exceptions the module drops (the progress callback of poll_job), seen through
-the binding probe: everything is dropped except PanicException, whose abort resumes."""
+the binding probe: everything is dropped except PanicException, whose abort resumes, and
+KeyboardInterrupt and SystemExit, which ask the program to stop."""
 
 import pytest
 import vyr_binding_probe
@@ -16,10 +17,24 @@ def probe_panic_class():
     lambda: 1,
     lambda: 1 / 0,
     "not callable",
-    lambda: (_ for _ in ()).throw(KeyboardInterrupt()),
+    lambda: (_ for _ in ()).throw(GeneratorExit()),
 ])
 def test_results_and_exceptions_are_dropped(callback):
     assert vyr_binding_probe.call_dropping(callback) == "survived"
+
+
+class Interrupted(KeyboardInterrupt):
+    pass
+
+
+@pytest.mark.parametrize("stop", [KeyboardInterrupt(), SystemExit(3), Interrupted("a subclass")])
+def test_requests_to_stop_the_program_are_handed_back_unchanged(stop):
+    def callback():
+        raise stop
+
+    with pytest.raises(BaseException) as raised:
+        vyr_binding_probe.call_dropping(callback)
+    assert raised.value is stop
 
 
 def test_panic_exception_resumes_the_abort_with_a_notice_on_stderr(capfd):

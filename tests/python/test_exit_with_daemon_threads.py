@@ -8,25 +8,14 @@ Every CPython on the machine is tried: the way threads are ended differs between
 import os
 import shutil
 import subprocess
-import sys
 from concurrent.futures import ThreadPoolExecutor
-from pathlib import Path
 
 import pytest
 
-from conftest import BUILD_DIR, PROBE_DIR, REPO
+from conftest import BUILD_DIR, PROBE_DIR, REPO, assert_no_sanitizer_report, cpython_interpreters
 
 
-def interpreters():
-    found = {"/usr/bin/python3": Path("/usr/bin/python3")}
-    versions = Path(os.environ.get("PYENV_ROOT", Path.home() / ".pyenv")) / "versions"
-    for minor in range(8, 14):
-        for candidate in sorted(versions.glob(f"3.{minor}.*/bin/python3")):
-            found[candidate.parent.parent.name] = candidate
-    return {name: path for name, path in found.items() if path.exists()}
-
-
-INTERPRETERS = interpreters()
+INTERPRETERS = cpython_interpreters()
 
 # Every function of the module, cheap arguments, errors expected and ignored; the service
 # address refuses connections, so the service functions fail fast.
@@ -97,6 +86,7 @@ def test_exit_while_daemon_threads_call_the_module(python, calls, sample_project
     for (threads, pause), process in zip(runs, finished):
         assert (process.returncode, threads, pause) == (0, threads, pause), process.stderr[-2000:]
         assert "Fatal" not in process.stderr and "FATAL" not in process.stderr, process.stderr[-2000:]
+        assert_no_sanitizer_report(process.stderr)
 
 
 def test_a_gathering_during_finalization_runs_on_the_finalizing_thread(run_python, tmp_path):

@@ -96,10 +96,21 @@ def test_a_404_pending_answer_counts_as_running_and_a_raising_callback_changes_n
         ('"queued behind 2"', 0), ("Processing...", 0), ("Status: completed", 0)]
 
 
-@pytest.mark.parametrize("callback", [5, "not callable", Recorder(raises=KeyboardInterrupt())])
+@pytest.mark.parametrize("callback", [5, "not callable", Recorder(raises=GeneratorExit())])
 def test_a_callback_that_fails_is_ignored(service, callback):
     service.answer_next(body=COMPLETED)
     assert vyr_utils.poll_job(service.url, KEY, 1, callback) == '{"a":"x","b":[1,2]}'
+
+
+@pytest.mark.parametrize("stop", [KeyboardInterrupt("enough"), SystemExit(3)])
+def test_a_callback_that_asks_the_program_to_stop_ends_the_poll_at_once(service, stop):
+    job_id = service.add_job(polls_until_done=10**6)
+    callback = Recorder(raises=stop)
+    with pytest.raises(BaseException) as raised:
+        vyr_utils.poll_job(service.url, KEY, job_id, callback)
+    assert raised.value is stop
+    assert service.jobs[job_id]["polls"] == 1
+    assert callback.calls == [(('{"polls":1}', 0), {})]
 
 
 @pytest.mark.parametrize("answer, message", [

@@ -73,9 +73,11 @@ PyResult<std::string> host_python_version() {
 }
 
 // Calls the callback for its side effects only: what it raises is dropped, unless it is
-// PanicException.
+// PanicException, KeyboardInterrupt or SystemExit.
 PyResult<std::string> call_dropping(vyr::python::OptionalObject callback) {
-  if (callback) vyr::python::call_dropping_exceptions(*callback, {});
+  if (!callback) return "survived";
+  auto called = vyr::python::call_dropping_exceptions(*callback, {});
+  if (!called) return vyr::python::failed(std::move(called.error()));
   return "survived";
 }
 

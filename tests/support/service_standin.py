@@ -12,8 +12,7 @@ delay, a dropped connection, a body cut short, or raw bytes sent as the whole an
 redirect to "/hops/N-1/..." and, at N = 0, to the rest of the path, so a base URL ending in
 "/hops/N" costs N + 1 redirects.
 
-The module's functions keep the GIL while they wait for the network, so the server must live
-in another process: run it as
+The server runs in a process of its own, apart from the module under test: run it as
     python3 service_standin.py [--port 0] [--polls 3] [--tls-dir DIR]
 which prints "listening on <url>" and serves until interrupted (SIGINT or SIGTERM), or start
 it from tests with StandinProcess, which drives that process through its control paths under
