@@ -153,4 +153,23 @@ TEST(Prefilter, LeavesTheDecisionToThePatternWhenItIsNotComplete) {
   EXPECT_TRUE(vyr::search::text_matches(text.substr(17), *expression));
 }
 
+// Every compiled pattern that requires strings carries its prefilter, whether or not its
+// line form is a program of its own; a plain literal needs none.
+TEST(Prefilter, IsBuiltForEveryFormOfCompiledPattern) {
+  const struct {
+    const char* pattern;
+    bool has_prefilter;
+  } cases[] = {
+      {"(?i)\xC3\xA9", true},       // no anchors: one program for both forms
+      {"^\\s*#\\s*include", true},  // anchors: a line form of its own
+      {"import os", false},         // found by substring search
+      {"\\w{50}", false},           // nothing required
+  };
+  for (const auto& c : cases) {
+    const auto expression = compile_expression(c.pattern);
+    ASSERT_TRUE(expression) << c.pattern;
+    EXPECT_EQ(expression->prefilter.has_value(), c.has_prefilter) << c.pattern;
+  }
+}
+
 }  // namespace

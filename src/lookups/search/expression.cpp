@@ -42,13 +42,15 @@ Result<Expression> compile_expression(std::string_view pattern) {
   }
   auto exact = compile(pattern, written->exact);
   if (!exact) return std::unexpected(std::move(exact.error()));
+  // A plain literal is found by substring search already.
+  std::optional<Prefilter> prefilter = written->literal ? std::nullopt : build_prefilter(pattern);
   if (written->line_candidates == written->exact) {
-    return Expression{*exact, *exact, std::move(written->literal)};
+    return Expression{*exact, *exact, std::move(written->literal), std::move(prefilter)};
   }
   auto line_candidates = compile(pattern, written->line_candidates);
   if (!line_candidates) return std::unexpected(std::move(line_candidates.error()));
   return Expression{std::move(*exact), std::move(*line_candidates), std::move(written->literal),
-                    written->literal ? std::nullopt : build_prefilter(pattern)};
+                    std::move(prefilter)};
 }
 
 bool matches_anywhere(const Expression& expression, std::string_view text) {
