@@ -5,13 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "common/ascii.hpp"
+
 namespace vyr::http {
 
 // Without leading and trailing blanks (space, tab, CR, LF).
 std::string_view trim_blanks(std::string_view text);
-
-// ASCII letters in lower case; other bytes unchanged.
-std::string ascii_lower(std::string_view text);
 
 // Whether `text` begins with `lower_prefix` (given in lower case), ignoring ASCII case.
 bool starts_with_ignoring_case(std::string_view text, std::string_view lower_prefix);

@@ -8,6 +8,8 @@
 #include <map>
 #include <set>
 
+#include "common/ascii.hpp"
+
 namespace vyr::search {
 namespace {
 
@@ -20,10 +22,6 @@ int on_hs_match(unsigned int id, unsigned long long /*from*/, unsigned long long
   return (*static_cast<OnMatch*>(context))(id, static_cast<std::size_t>(to)) ? 0 : 1;
 }
 
-char ascii_lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool is_ascii_letter(char c) {
   return ascii_lower(c) >= 'a' && ascii_lower(c) <= 'z';
 }
@@ -33,19 +31,12 @@ struct MatcherInput {
   std::vector<unsigned> flags;
 };
 
-std::string ascii_lower_form(const std::string& text) {
-  std::string lower = text;
-  std::transform(lower.begin(), lower.end(), lower.begin(), ascii_lower);
-  return lower;
-}
-
 // The strings as the matcher takes them: every ASCII case variant of one text (as case-
 // insensitive patterns give) becomes that text matched without regard to ASCII case, which
 // the matcher does far quicker than dozens of variants.
 MatcherInput matcher_input(const std::vector<std::string>& literals) {
   std::map<std::string, std::set<std::string>> by_lower_form;
-  for (const std::string& literal : literals)
-    by_lower_form[ascii_lower_form(literal)].insert(literal);
+  for (const std::string& literal : literals) by_lower_form[ascii_lower(literal)].insert(literal);
   MatcherInput input;
   for (const auto& [lower, forms] : by_lower_form) {
     const auto letters =
