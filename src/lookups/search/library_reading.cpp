@@ -272,7 +272,7 @@ class Lowering {
     const bool unicode = flags & flag::kUnicode;
     switch (node.kind) {
       case NodeKind::kFlags:
-        flags = static_cast<uint8_t>((flags | node.flags_on) & ~node.flags_off);
+        flags = with_flags(flags, node);
         return empty();
       case NodeKind::kLiteral:
         return lower_literal(node, flags);
@@ -299,7 +299,7 @@ class Lowering {
         return repetition(node.min, node.max, greedy, std::move(child));
       }
       case NodeKind::kGroup: {
-        uint8_t inner = static_cast<uint8_t>((flags | node.flags_on) & ~node.flags_off);
+        uint8_t inner = with_flags(flags, node);
         Lowered child = lower(node.children.front(), inner);
         return node.capturing ? capture(std::move(child)) : child;
       }

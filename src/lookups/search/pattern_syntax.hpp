@@ -90,6 +90,11 @@ struct PatternNode {
   ~PatternNode();
 };
 
+// The flags in force under a group or a flags node (kGroup, kFlags), given those around it.
+inline uint8_t with_flags(uint8_t flags, const PatternNode& node) {
+  return static_cast<uint8_t>((flags | node.flags_on) & ~node.flags_off);
+}
+
 // The tree of the pattern, or the first fault as the dialect reports it: syntax first, then
 // nesting deeper than its limit of 250.
 std::expected<PatternNode, PatternError> parse_pattern(std::string_view pattern);

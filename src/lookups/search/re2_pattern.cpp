@@ -162,7 +162,7 @@ class Translator {
       case NodeKind::kEmpty:
         return Fragment::text("");
       case NodeKind::kFlags:
-        flags = static_cast<uint8_t>((flags | node.flags_on) & ~node.flags_off);
+        flags = with_flags(flags, node);
         return Fragment::text("");
       case NodeKind::kLiteral:
         return literal(node, flags);
@@ -187,7 +187,7 @@ class Translator {
       case NodeKind::kRepetition:
         return repetition(node, flags, budget);
       case NodeKind::kGroup: {
-        uint8_t inner = static_cast<uint8_t>((flags | node.flags_on) & ~node.flags_off);
+        uint8_t inner = with_flags(flags, node);
         auto child = translate(node.children.front(), inner, budget);
         if (child) child->wrap("");
         return child;

@@ -119,14 +119,14 @@ class Extractor {
       case NodeKind::kEmpty:
         return known_strings({""}, true);
       case NodeKind::kFlags:
-        flags = static_cast<uint8_t>((flags | node.flags_on) & ~node.flags_off);
+        flags = with_flags(flags, node);
         return known_strings({""}, true);
       case NodeKind::kAssertion:
         return known_strings({""}, false);
       case NodeKind::kLiteral:
         return known_strings(literal_forms(node, flags), true);
       case NodeKind::kGroup: {
-        uint8_t inner = static_cast<uint8_t>((flags | node.flags_on) & ~node.flags_off);
+        uint8_t inner = with_flags(flags, node);
         return facts(node.children.front(), inner);
       }
       case NodeKind::kConcat:

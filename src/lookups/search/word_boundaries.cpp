@@ -100,10 +100,6 @@ bool consumes(const PatternNode& node) {
   }
 }
 
-uint8_t with_flags(uint8_t flags, const PatternNode& node) {
-  return static_cast<uint8_t>((flags | node.flags_on) & ~node.flags_off);
-}
-
 // The flags in force after a node, read the way the translation reads them: a group keeps
 // its flags to itself, while flags set in a branch hold for the branches after it.
 uint8_t flags_after(const PatternNode& node, uint8_t flags) {
