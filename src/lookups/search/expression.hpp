@@ -27,7 +27,8 @@ struct Expression {
   std::optional<Prefilter> prefilter;
 };
 
-// Whether the expression finds a match anywhere in the text (taken as a whole).
+// Whether the pattern itself finds a match anywhere in the text (taken as a whole); the
+// prefilter is left to the callers that scan whole files (text_matches).
 bool matches_anywhere(const Expression& expression, std::string_view text);
 
 // The compiled pattern, or the error text of the first form that does not compile.

@@ -29,7 +29,7 @@ Result<CompiledRequest> compile_request(const SearchRequest& request) {
 bool passes_filters(const CompiledRequest& compiled, std::string_view path) {
   if (compiled.file_filters.empty()) return true;
   for (const Expression& filter : compiled.file_filters) {
-    if (matches_anywhere(filter, path)) return true;
+    if (text_matches(path, filter)) return true;
   }
   return false;
 }
