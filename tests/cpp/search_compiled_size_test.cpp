@@ -1,11 +1,11 @@
-#include "lookups/search/compiled_size.hpp"
+#include "lookups/search/pattern/compiled_size.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
-#include "lookups/search/regex_error.hpp"
+#include "lookups/search/pattern/regex_error.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "lookups/search/directory_chain.hpp"
+#include "lookups/search/ignore/directory_chain.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

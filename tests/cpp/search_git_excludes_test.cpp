@@ -1,4 +1,4 @@
-#include "lookups/search/git_excludes.hpp"
+#include "lookups/search/ignore/git_excludes.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "lookups/search/ignore_rules.hpp"
+#include "lookups/search/ignore/ignore_rules.hpp"
 
 #include <gtest/gtest.h>
 

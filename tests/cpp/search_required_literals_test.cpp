@@ -1,4 +1,4 @@
-#include "lookups/search/required_literals.hpp"
+#include "lookups/search/pattern/required_literals.hpp"
 
 #include <gtest/gtest.h>
 

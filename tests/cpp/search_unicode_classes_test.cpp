@@ -1,4 +1,4 @@
-#include "lookups/search/unicode_classes.hpp"
+#include "lookups/search/pattern/unicode_classes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "lookups/search/unicode_tables/unicode_tables.hpp"
+#include "lookups/search/pattern/unicode_tables/unicode_tables.hpp"
 
 namespace {
 

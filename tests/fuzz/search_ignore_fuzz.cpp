@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "lookups/search/expression.hpp"
-#include "lookups/search/ignore_rules.hpp"
+#include "lookups/search/ignore/ignore_rules.hpp"
 
 namespace {
 

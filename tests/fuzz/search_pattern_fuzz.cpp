@@ -8,8 +8,8 @@
 
 #include "common/utf8.hpp"
 #include "lookups/search/expression.hpp"
-#include "lookups/search/re2_pattern.hpp"
-#include "lookups/search/regex_error.hpp"
+#include "lookups/search/pattern/re2_pattern.hpp"
+#include "lookups/search/pattern/regex_error.hpp"
 
 namespace {
 

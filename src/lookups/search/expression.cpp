@@ -2,8 +2,8 @@
 
 #include <string.h>
 
-#include "lookups/search/re2_pattern.hpp"
-#include "lookups/search/regex_error.hpp"
+#include "lookups/search/pattern/re2_pattern.hpp"
+#include "lookups/search/pattern/regex_error.hpp"
 
 namespace vyr::search {
 namespace {

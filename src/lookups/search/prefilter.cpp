@@ -1,7 +1,7 @@
 #include "lookups/search/prefilter.hpp"
 
-#include "lookups/search/pattern_syntax.hpp"
-#include "lookups/search/required_literals.hpp"
+#include "lookups/search/pattern/pattern_syntax.hpp"
+#include "lookups/search/pattern/required_literals.hpp"
 
 namespace vyr::search {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/error.hpp"
-#include "lookups/search/git_excludes.hpp"
+#include "lookups/search/ignore/git_excludes.hpp"
 
 namespace vyr::search {
 

@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "lookups/search/directory_chain.hpp"
-#include "lookups/search/ignore_stack.hpp"
+#include "lookups/search/ignore/directory_chain.hpp"
+#include "lookups/search/ignore/ignore_stack.hpp"
 #include "lookups/search/text_file.hpp"
 
 namespace vyr::search {

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "lookups/search/git_excludes.hpp"
-#include "lookups/search/ignore_rules.hpp"
+#include "lookups/search/ignore/git_excludes.hpp"
+#include "lookups/search/ignore/ignore_rules.hpp"
 
 namespace vyr::search {
 
