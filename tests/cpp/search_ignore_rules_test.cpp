@@ -100,8 +100,10 @@ INSTANTIATE_TEST_SUITE_P(
         // anchors the glob (git ignores only "ac" beside the file)...
         RuleCase{"[a/b]c", "x/ac", false, Ignore}, RuleCase{"[a/b]c", "bc", false, Ignore},
         RuleCase{"a[/]b", "a/b", false, None},
-        // ...and "?" is one character, not one byte.
+        // ...and "?" is one character, not one byte; a byte that is not UTF-8 never matches
+        // part of a character (git ignores "caf\xC3\xA9" here).
         RuleCase{"?x", "\xC3\xA9x", false, Ignore}, RuleCase{"[!a]x", "\xC3\xA9x", false, Ignore},
+        RuleCase{"*\xA9", "caf\xC3\xA9", false, None},
         // The last matching rule decides; "!" re-admits.
         RuleCase{"*.log\n!keep.log", "keep.log", false, Whitelist},
         RuleCase{"!keep.log\n*.log", "keep.log", false, Ignore},
@@ -131,11 +133,22 @@ INSTANTIATE_TEST_SUITE_P(
         // Malformed lines are left out; the others stay in force.
         RuleCase{"[abc\nkeep", "keep", false, Ignore}, RuleCase{"[abc", "[abc", false, None},
         RuleCase{"trailing\\", "trailing", false, None},
-        RuleCase{"bad\xFF\nkeep", "keep", false, Ignore},
-        RuleCase{"bad\xFF", "bad\xFF", false, None},
         // Paths that are not UTF-8 are matched byte for byte.
         RuleCase{"*.bin", "x\xFF.bin", false, Ignore},
-        RuleCase{"?.bin", "\xFF.bin", false, Ignore}));
+        RuleCase{"?.bin", "\xFF.bin", false, Ignore},
+        // So are rules, as git reads them: a byte outside a UTF-8 sequence is one character
+        // (a Latin-1 "caf\xE9" rule ignores that file, not the UTF-8 "caf\xC3\xA9").
+        RuleCase{"caf\xE9", "caf\xE9", false, Ignore}, RuleCase{"caf\xE9", "caf\xE8", false, None},
+        RuleCase{"caf\xE9", "caf\xC3\xA9", false, None},
+        RuleCase{"bad\xFF\nkeep", "keep", false, Ignore},
+        RuleCase{"d\xE9/", "x/d\xE9", true, Ignore}, RuleCase{"\\\xE9x", "\xE9x", false, Ignore},
+        RuleCase{"caf??", "caf\xE9\x80", false, Ignore}, RuleCase{"caf?", "caf\xE9\x80", false, None},
+        RuleCase{"*\x80", "caf\xE9\x80", false, Ignore},
+        RuleCase{"[\xE9]x", "\xE9x", false, Ignore}, RuleCase{"[\xE9]x", "\xE8x", false, None},
+        RuleCase{"[!\xE9]x", "\xE8x", false, Ignore}, RuleCase{"[!\xE9]x", "\xE9x", false, None},
+        RuleCase{"[\xE0-\xEF]x", "\xE9x", false, Ignore},
+        RuleCase{"[\xE0-\xEF]x", "\xF0x", false, None},
+        RuleCase{"[\xE0-\xEF]x", "\xC3\xA9x", false, None}));
 
 TEST(IgnoreRules, EmptyTextHasNoRules) {
   EXPECT_TRUE(IgnoreRules::parse("").empty());

@@ -7,6 +7,9 @@ The generator keeps to what git does as gitignore(5) documents. Where git depart
 (runs of asterisks other than "**" as a whole component, "/" inside brackets, "?" taking
 one byte of a multi-byte character), the search follows the documentation; those cases are
 listed in tests/cpp/search_ignore_rules_test.cpp and never generated here.
+
+Rules and names that are not UTF-8 (a rule "caf\\xe9" in Latin-1) are compared against git
+on a fixed table instead, since the paths the search returns are repaired to UTF-8.
 """
 
 import os
@@ -203,3 +206,36 @@ def test_walk_leaves_out_what_git_leaves_out(tmp_path, git_home):
     # The generator must give both sides something to disagree about.
     assert compared_files > TREES * 3
     assert compared_rules > TREES * 3
+
+
+# Names in Latin-1 (and one in UTF-8), and rules with such bytes, as git compares them: byte
+# for byte. Each file holds its name in hex, so that names that read alike once repaired to
+# UTF-8 stay apart.
+LATIN1_NAMES = [b"caf\xe9", b"caf\xe8", b"caf\xc3\xa9", b"caf\xe9\x80", b"\xe9x", b"\xe8x",
+                b"\xf0x", b"ax", b"d\xe9/f", b"d\xe8/f"]
+# No "?" stands where the UTF-8 name has its "\xc3\xa9", a departure listed above.
+LATIN1_RULES = [b"caf\xe9", b"?af\xe9", b"caf?\x80", b"*\x80", b"[\xe9]x", b"[!\xe9]x",
+                b"[\xe0-\xef]x", b"caf[\xe9]", b"\\\xe9x", b"caf\xe9*", b"d\xe9/",
+                b"*\n!caf\xe9"]
+
+
+@pytest.mark.parametrize("rules", LATIN1_RULES, ids=lambda rules: rules.hex())
+def test_rules_that_are_not_utf8_apply_as_in_git(tmp_path, git_home, rules):
+    if shutil.which("git") is None:
+        pytest.fail("git is needed: scripts/setup.sh installs it")
+    root = tmp_path / "repo"
+    subprocess.run(["git", "init", "-q", "--template=", str(root)], check=True)
+    for name in LATIN1_NAMES:
+        path = os.path.join(bytes(root), name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as handle:
+            handle.write(name.hex() + "\n")
+    (root / ".gitignore").write_bytes(rules + b"\n")
+    listed = subprocess.run(
+        ["git", "ls-files", "-z", "--others", "--exclude-standard"],
+        cwd=root, capture_output=True, check=True,
+    ).stdout
+    expected = {path.hex() for path in listed.split(b"\0") if path and path != b".gitignore"}
+    hits = vyr_utils.rg_search(str(root), "^[0-9a-f]+$", None)
+    found = {hit["content"] for hit in hits if "/.git/" not in hit["file"]}
+    assert found == expected

@@ -63,6 +63,22 @@ bool in_named_classes(std::uint16_t bits, char32_t c) {
   return false;
 }
 
+// One character of a glob or a name: a UTF-8 sequence, or else a single byte, so that names
+// and rules in a one-byte charset compare byte for byte as git compares them. A byte outside
+// any sequence gets a value beyond Unicode of its own, so classes and ranges of such bytes
+// hold the bytes they name and no character.
+struct GlobChar {
+  char32_t value;
+  std::size_t length;
+};
+constexpr char32_t kLoneByteBase = 0x110000;
+
+GlobChar glob_char_at(std::string_view text, std::size_t at) {
+  const DecodedChar decoded = decode_utf8_at(text, at);
+  if (decoded.code_point != kInvalidCodePoint) return {decoded.code_point, decoded.length};
+  return {kLoneByteBase + static_cast<unsigned char>(text[at]), 1};
+}
+
 std::vector<std::string_view> split_components(std::string_view path) {
   std::vector<std::string_view> components;
   std::size_t start = 0;
@@ -126,9 +142,9 @@ std::optional<IgnoreGlob::Token> IgnoreGlob::parse_class(std::string_view glob, 
     if (glob[i] == '\\') {
       if (++i >= glob.size()) return std::nullopt;
     }
-    const DecodedChar decoded = decode_utf8_at(glob, i);
-    i += decoded.length;
-    return decoded.code_point;
+    const GlobChar member = glob_char_at(glob, i);
+    i += member.length;
+    return member.value;
   };
   bool may_start_range = false;  // the last member was a single character
   bool first = true;
@@ -215,7 +231,7 @@ std::optional<IgnoreGlob> IgnoreGlob::parse(std::string_view glob) {
       if (i + 1 >= glob.size()) return std::nullopt;  // dangling escape
       start = ++i;
     }
-    i += decode_utf8_at(glob, start).length;
+    i += glob_char_at(glob, start).length;
     segment.tokens.push_back(
         Token{Token::Kind::Literal, std::string(glob.substr(start, i - start)), false, {}, 0});
   }
@@ -238,13 +254,13 @@ bool IgnoreGlob::token_matches(const Token& token, std::string_view text, std::s
     length = token.literal.size();
     return text.substr(at).starts_with(token.literal);
   }
-  const DecodedChar decoded = decode_utf8_at(text, at);
-  length = decoded.length;
+  const GlobChar c = glob_char_at(text, at);
+  length = c.length;
   if (token.kind == Token::Kind::AnyChar) return true;
-  bool in_class = in_named_classes(token.named_classes, decoded.code_point);
+  bool in_class = in_named_classes(token.named_classes, c.value);
   for (const auto& [first, last] : token.ranges) {
     if (in_class) break;
-    in_class = decoded.code_point >= first && decoded.code_point <= last;
+    in_class = c.value >= first && c.value <= last;
   }
   return in_class != token.negated;
 }
@@ -257,7 +273,7 @@ bool IgnoreGlob::segment_matches(const Segment& segment, std::string_view compon
       [&](std::size_t p, std::size_t t, std::size_t& taken) {
         return token_matches(tokens[p], component, t, taken);
       },
-      [&](std::size_t t) { return decode_utf8_at(component, t).length; });
+      [&](std::size_t t) { return glob_char_at(component, t).length; });
 }
 
 bool IgnoreGlob::matches(std::string_view path) const {

@@ -3,7 +3,8 @@
 // ranges, "[:digit:]" and the other POSIX classes, a backslash escapes a member), a backslash
 // makes the next character literal, and "**" as a whole component stands for any number of
 // components. "/" separates components, except inside a class, where it is a member that no
-// path character can match.
+// path character can match. A character is a UTF-8 sequence, or else one byte: text that is
+// not UTF-8 compares byte for byte.
 #pragma once
 
 #include <cstdint>

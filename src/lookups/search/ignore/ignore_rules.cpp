@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "common/utf8.hpp"
-
 namespace vyr::search {
 namespace {
 
@@ -35,7 +33,7 @@ IgnoreRules IgnoreRules::parse(std::string_view file_text) {
     std::string_view line = file_text.substr(0, end);
     file_text = end == std::string_view::npos ? std::string_view() : file_text.substr(end + 1);
     if (line.ends_with('\r')) line.remove_suffix(1);
-    if (is_valid_utf8(line)) rules.add_line(line);
+    rules.add_line(line);
   }
   return rules;
 }

@@ -12,7 +12,8 @@ enum class IgnoreMatch { None, Ignore, Whitelist };
 
 class IgnoreRules {
  public:
-  // Blank lines, comments, lines that are not UTF-8 and malformed globs are left out.
+  // Blank lines, comments and malformed globs are left out. Lines are bytes, as git reads
+  // them: one that is not UTF-8 matches names with the same bytes.
   static IgnoreRules parse(std::string_view file_text);
 
   // The last rule that matches decides. `relative_path` is relative to the ignore file's
