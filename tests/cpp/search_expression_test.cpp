@@ -58,6 +58,7 @@ TEST(Expression, ReadsPerlClassesAndEscapesTheUnicodeWay) {
   const MatchCase cases[] = {
       {"^\\w+$", "caf\xC3\xA9", true},        // é is a word character
       {"^\\w+$", "\xD0\xB4\xD0\xB0", true},   // Cyrillic
+      {"^\\w$", "\xE2\x83\x9D", true},        // an enclosing mark (U+20DD)
       {"^\\W$", "\xC3\xA9", false},           //
       {"^\\d$", "\xD9\xA3", true},            // Arabic-Indic digit three
       {"^\\D$", "\xD9\xA3", false},           //
@@ -158,16 +159,40 @@ TEST(Expression, ReadsWhatTheDialectAcceptsAsItMeansIt) {
       {"^\\p{gc!=Lu}$", "A", false},
       {"^\\PL$", "1", true},
       {"^(?i)\\p{Lu}$", "a", true},
+      // Names compare loosely: letters that are not ASCII, blanks, "_", "-" and a leading
+      // "is" do not count.
+      {"\\p{Gr\xC3\xA9"
+       "ek}",
+       "\xCE\xB1", true},
+      {"\\p{Gr\xC3\xA9"
+       "ek}",
+       "a", false},
+      {"\\p{Old-Italic}", "\xF0\x90\x8C\x80", true},  // U+10300
+      {"\\p{ISGreek}", "\xCE\xB1", true},
+      {"\\p{gcb=L}", "\xE1\x84\x80", true},  // U+1100, a leading jamo
+      {"\\p{gcb=L}", "a", false},
+      {"\\p{gcb=Extend}", "\xE0\xA4\x83", false},  // U+0903, a spacing mark
+      {"\\p{LC}", "\xC7\x85", true},               // U+01C5, title case
+      {"\\p{LC}", "\xCA\xB0", false},              // U+02B0, a modifier letter
+      {"\\p{ASCII}", "\x7F", true},
+      {"\\p{ASCII}", "\xC2\x80", false},
+      {"\\p{Any}", "\xF4\x8F\xBF\xBF", true},
+      {"\\P{Any}", std::string(1, '\0'), false},
       // Case folding: simple Unicode folding, or ASCII only without Unicode.
       {"(?i)k", "\xE2\x84\xAA", true},  // KELVIN SIGN
       {"(?i-u)k", "\xE2\x84\xAA", false},
       {"(?i-u)k", "K", true},
+      {"(?i-u)z", "Z", true},
       {"^(?i)[^k]$", "K", false},
       // Without Unicode, the classes are ASCII.
       {"^(?-u)\\w$", "\xC3\xA9", false},
       {"^(?-u)\\w$", "_", true},
       {"(?-u:\\b)x", "a x", true},
       {"(?-u:\\b)x", "ax", false},
+      {"(?-u)a\\sb",
+       "a\x0B"
+       "b",
+       true},  // vertical tab is ASCII white space
       // Flags, groups, escapes.
       {"(?s)a.b", "a\nb", true},
       {"a(?i)b|c", "C", true},
@@ -176,6 +201,7 @@ TEST(Expression, ReadsWhatTheDialectAcceptsAsItMeansIt) {
       {"^\\x41\\u{1F600}\\U0001F600$", "A\xF0\x9F\x98\x80\xF0\x9F\x98\x80", true},
       {"^\\ \\#\\&\\~\\-$", " #&~-", true},
       {"^(?P<a.b>x)(?P<c[1]>y)$", "xy", true},  // "." "[" "]" within a name
+      {"^(?P<a\xC2\xB2>x)$", "x", true},        // U+00B2 continues a name
       {"\\x{10FFFF}",
        "a\xF4\x8F\xBF\xBF"
        "b",
