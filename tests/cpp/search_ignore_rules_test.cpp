@@ -142,13 +142,22 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"caf\xE9", "caf\xC3\xA9", false, None},
         RuleCase{"bad\xFF\nkeep", "keep", false, Ignore},
         RuleCase{"d\xE9/", "x/d\xE9", true, Ignore}, RuleCase{"\\\xE9x", "\xE9x", false, Ignore},
-        RuleCase{"caf??", "caf\xE9\x80", false, Ignore}, RuleCase{"caf?", "caf\xE9\x80", false, None},
+        RuleCase{"caf??", "caf\xE9\x80", false, Ignore},
+        RuleCase{"caf?", "caf\xE9\x80", false, None},
         RuleCase{"*\x80", "caf\xE9\x80", false, Ignore},
         RuleCase{"[\xE9]x", "\xE9x", false, Ignore}, RuleCase{"[\xE9]x", "\xE8x", false, None},
         RuleCase{"[!\xE9]x", "\xE8x", false, Ignore}, RuleCase{"[!\xE9]x", "\xE9x", false, None},
         RuleCase{"[\xE0-\xEF]x", "\xE9x", false, Ignore},
         RuleCase{"[\xE0-\xEF]x", "\xF0x", false, None},
-        RuleCase{"[\xE0-\xEF]x", "\xC3\xA9x", false, None}));
+        RuleCase{"[\xE0-\xEF]x", "\xC3\xA9x", false, None},
+        // A range with such a byte at one end is one of bytes, from the last byte of its first
+        // character to the first byte of its last: ASCII characters and lone bytes only.
+        RuleCase{"[a-\xE9]x", "\x80x", false, Ignore},
+        RuleCase{"[a-\xE9]x", "\x7Fx", false, Ignore},
+        RuleCase{"[a-\xE9]x", "\xE4\xB8\xADx", false, None},
+        RuleCase{"[\xC3\xA9-\xFF]x", "\xC2x", false, Ignore},
+        RuleCase{"[\x80-\xC3\xA9]x", "\xC3x", false, Ignore},
+        RuleCase{"[\x80-\xC3\xA9]x", "\xC4x", false, None}));
 
 TEST(IgnoreRules, EmptyTextHasNoRules) {
   EXPECT_TRUE(IgnoreRules::parse("").empty());

@@ -215,7 +215,7 @@ LATIN1_NAMES = [b"caf\xe9", b"caf\xe8", b"caf\xc3\xa9", b"caf\xe9\x80", b"\xe9x"
                 b"\xf0x", b"ax", b"d\xe9/f", b"d\xe8/f"]
 # No "?" stands where the UTF-8 name has its "\xc3\xa9", a departure listed above.
 LATIN1_RULES = [b"caf\xe9", b"?af\xe9", b"caf?\x80", b"*\x80", b"[\xe9]x", b"[!\xe9]x",
-                b"[\xe0-\xef]x", b"caf[\xe9]", b"\\\xe9x", b"caf\xe9*", b"d\xe9/",
+                b"[\xe0-\xef]x", b"[b-\xe9]x", b"caf[\xe9]", b"\\\xe9x", b"caf\xe9*", b"d\xe9/",
                 b"*\n!caf\xe9"]
 
 

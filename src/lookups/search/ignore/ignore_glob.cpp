@@ -1,5 +1,6 @@
 #include "lookups/search/ignore/ignore_glob.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "common/utf8.hpp"
@@ -65,8 +66,8 @@ bool in_named_classes(std::uint16_t bits, char32_t c) {
 
 // One character of a glob or a name: a UTF-8 sequence, or else a single byte, so that names
 // and rules in a one-byte charset compare byte for byte as git compares them. A byte outside
-// any sequence gets a value beyond Unicode of its own, so classes and ranges of such bytes
-// hold the bytes they name and no character.
+// any sequence (a lone byte) gets a value beyond Unicode of its own, so classes and ranges of
+// such bytes hold the bytes they name and no character.
 struct GlobChar {
   char32_t value;
   std::size_t length;
@@ -77,6 +78,39 @@ GlobChar glob_char_at(std::string_view text, std::size_t at) {
   const DecodedChar decoded = decode_utf8_at(text, at);
   if (decoded.code_point != kInvalidCodePoint) return {decoded.code_point, decoded.length};
   return {kLoneByteBase + static_cast<unsigned char>(text[at]), 1};
+}
+
+// The byte git compares for a character at the start of a range (its last byte) or at its end
+// (its first byte).
+char32_t byte_at_range_start(char32_t c) {
+  if (c >= kLoneByteBase) return c - kLoneByteBase;
+  return c < 0x80 ? c : 0x80 | (c & 0x3F);
+}
+
+char32_t byte_at_range_end(char32_t c) {
+  if (c >= kLoneByteBase) return c - kLoneByteBase;
+  if (c < 0x80) return c;
+  if (c < 0x800) return 0xC0 | (c >> 6);
+  if (c < 0x10000) return 0xE0 | (c >> 12);
+  return 0xF0 | (c >> 18);
+}
+
+// Ends the range of the last member at `last`. A reversed range holds only its first
+// character, already a member by itself. A range with a lone byte at one end is one of bytes,
+// as git compares them: the ASCII characters and lone bytes between the two bytes compared.
+void end_range(std::vector<std::pair<char32_t, char32_t>>& ranges, char32_t last) {
+  const char32_t first = ranges.back().first;
+  if (first < kLoneByteBase && last < kLoneByteBase) {
+    if (last >= first) ranges.back().second = last;
+    return;
+  }
+  const char32_t from = byte_at_range_start(first);
+  const char32_t to = byte_at_range_end(last);
+  if (from > to) return;
+  if (from < 0x80) ranges.emplace_back(from, std::min<char32_t>(to, 0x7F));
+  if (to >= 0x80) {
+    ranges.emplace_back(kLoneByteBase + std::max<char32_t>(from, 0x80), kLoneByteBase + to);
+  }
 }
 
 std::vector<std::string_view> split_components(std::string_view path) {
@@ -157,8 +191,7 @@ std::optional<IgnoreGlob::Token> IgnoreGlob::parse_class(std::string_view glob, 
       ++i;
       const auto last = next_member();
       if (!last) return std::nullopt;
-      // A reversed range holds only its first character, already a member by itself.
-      if (*last >= token.ranges.back().first) token.ranges.back().second = *last;
+      end_range(token.ranges, *last);
       may_start_range = false;
       continue;
     }
