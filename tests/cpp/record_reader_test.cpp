@@ -44,7 +44,8 @@ TEST(RecordReader, NamesUnexpectedScalarsAsErrorTextsShowThem) {
       // Unicode escapes for what is invisible or combines with the character before:
       // U+200B, U+FEFF, U+0301, U+00AD, U+2028, U+E000, U+E0001, U+0378 (unassigned), U+00A0;
       // letters, symbols and the apostrophe stay as they are.
-      {"\xE2\x80\x8B\xEF\xBB\xBF\xCC\x81\xC2\xAD\xE2\x80\xA8\xEE\x80\x80\xF3\xA0\x80\x81\xCD\xB8\xC2\xA0",
+      {"\xE2\x80\x8B\xEF\xBB\xBF\xCC\x81\xC2\xAD\xE2\x80\xA8\xEE\x80\x80"
+       "\xF3\xA0\x80\x81\xCD\xB8\xC2\xA0",
        "string \"\\u{200b}\\u{feff}\\u{301}\\u{ad}\\u{2028}\\u{e000}\\u{e0001}\\u{378}\\u{a0}\""},
       {"'\xCE\xB1\xF0\x9F\x98\x80\xE4\xB8\xAD", "string \"'\xCE\xB1\xF0\x9F\x98\x80\xE4\xB8\xAD\""},
   };

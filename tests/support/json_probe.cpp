@@ -85,7 +85,9 @@ int main(int argc, char** argv) {
   const char* mode = argc > 1 ? argv[1] : "value";
   if (std::strcmp(mode, "value") == 0) return answer_each_line(value);
   if (std::strcmp(mode, "skip") == 0) return answer_each_line(skip);
-  if (std::strcmp(mode, "config") == 0) return answer_each_line(verdict_of(vyr::jobs::parse_config));
+  if (std::strcmp(mode, "config") == 0) {
+    return answer_each_line(verdict_of(vyr::jobs::parse_config));
+  }
   if (std::strcmp(mode, "submit_answer") == 0) {
     return answer_each_line(verdict_of(vyr::jobs::read_job_response));
   }
