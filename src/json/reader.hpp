@@ -68,8 +68,8 @@ class Reader {
   Result<Value> read_value();
   // Passes over a value that nobody reads, as the pinned library ignores one: the grammar is
   // checked, but not what only reading needs (escapes are four hex digits, surrogates need no
-  // pair, numbers may be out of range, bytes need not be UTF-8), nesting is unlimited, and a
-  // few malformed shapes get that path's own messages ("[1,]" is "expected value").
+  // pair, numbers may be out of range, bytes need not be UTF-8), nesting counts as in reading,
+  // and a few malformed shapes get that path's own messages ("[1,]" is "expected value").
   Result<void> skip_value();
   // The rest of a string whose opening quote has been consumed.
   Result<std::string> read_string();

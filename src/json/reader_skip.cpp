@@ -1,7 +1,8 @@
 // The ignoring path: what the pinned library does with a value that nobody reads, such as the
 // value of an unknown member. It walks the text without recursion, keeping only a stack of
-// open brackets, so any depth passes; its checks and messages are its own where they differ
-// from reading (see Reader::skip_value).
+// open brackets; its checks and messages are its own where they differ from reading (see
+// Reader::skip_value). Nesting counts against the same 127 levels as reading, so a text is
+// refused alike whether a deep member is read or skipped.
 #include <string>
 
 #include "json/reader.hpp"
@@ -46,6 +47,7 @@ Result<void> Reader::skip_value() {
         break;
       case '[':
       case '{':
+        if (auto ok = enter_nested(); !ok) return ok;
         advance();
         open += *next;
         break;
@@ -74,6 +76,7 @@ Result<void> Reader::skip_value() {
       }
       advance();
       open.pop_back();
+      leave_nested();
       if (open.empty()) return {};
       after_value = true;
     }

@@ -94,8 +94,9 @@ TEST(ParseConfig, RefusesWithExactMessagesAndPositions) {
       {R"({"api_key":"k","api_url":"u"}{})", "trailing characters at line 1 column 30"},
       {R"({"api_key":"k","api_url":"u"} x)", "trailing characters at line 1 column 31"},
       // Nesting: the configuration's own object counts as the first of 127 levels inside a
-      // JSON value field; a skipped member has no limit, only its end.
-      {kRequired + R"("x":)" + repeated(127, "["), "EOF while parsing a list at line 1 column 160"},
+      // JSON value field or a skipped member alike.
+      {kRequired + R"("x":)" + repeated(126, "["), "EOF while parsing a list at line 1 column 159"},
+      {kRequired + R"("x":)" + repeated(127, "["), "recursion limit exceeded at line 1 column 160"},
       {kRequired + R"("additional_context":)" + repeated(127, "{\"a\":"),
        "recursion limit exceeded at line 1 column 681"},
       {R"(["k","u",null,null,null,null,null,null,null,null,)" + repeated(127, "["),
@@ -183,7 +184,7 @@ TEST(ParseConfig, NullIsAbsentButEmptyValuesArePresent) {
   EXPECT_EQ(empties->machine_info, json::Value::object());
 }
 
-TEST(ParseConfig, SkipsUnknownMembersWhateverTheirDepth) {
+TEST(ParseConfig, SkipsUnknownMembersWhateverTheyHold) {
   const auto config = parse_config(R"({"timeout": 30, "api_key": "k",
       "test_examples": [{"name": "a", "path": ["x", {"deep": [[[]]]}]}],
       "timeout": "again", "api_url": "u", "extra": {"api_key": 5}})");
@@ -192,10 +193,9 @@ TEST(ParseConfig, SkipsUnknownMembersWhateverTheirDepth) {
   EXPECT_EQ(config->api_url, "u");
   EXPECT_EQ(config->additional_context, std::nullopt);
 
-  // 126 levels inside the configuration's own object are still fine for a value field; a
-  // skipped member may nest deeper.
+  // 126 levels inside the configuration's own object are fine, read or skipped.
   const auto deep =
-      parse_config(kRequired + R"("x":)" + repeated(1000, "[") + repeated(1000, "]") +
+      parse_config(kRequired + R"("x":)" + repeated(126, "[") + repeated(126, "]") +
                    R"(,"machine_info":)" + repeated(126, "[") + repeated(126, "]") + "}");
   EXPECT_TRUE(deep.has_value()) << deep.error().message;
 

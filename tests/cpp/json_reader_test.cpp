@@ -162,7 +162,7 @@ TEST(JsonReader, MalformedTextsGiveExactMessages) {
 }
 
 // Skipping is the library's ignoring path: it checks the grammar but not what only reading
-// needs (pairs of surrogates, UTF-8, range, depth), and words a few errors its own way.
+// needs (pairs of surrogates, UTF-8, range), and words a few errors its own way.
 // Every other malformed text fails as reading does.
 TEST(JsonReader, SkippingChecksOnlyTheGrammar) {
   const std::string accepted;
@@ -199,9 +199,6 @@ TEST(JsonReader, SkippingChecksOnlyTheGrammar) {
       {"1e2147483647", accepted},
       {"1e99999999999", accepted},
       {"0.5E+99999999999", accepted},
-      {nested(128, "[", "", "]"), accepted},
-      {nested(128, "{\"a\":", "1", "}"), accepted},
-      {nested(64, "[", nested(64, "{\"a\":", "1", "}"), "]"), accepted},
   };
   std::size_t differing = 0;
   for (const auto& [text, read_message] : bad_cases()) {
@@ -224,11 +221,19 @@ TEST(JsonReader, SkippingChecksOnlyTheGrammar) {
   EXPECT_EQ(differing, skipped_otherwise.size());
 }
 
-TEST(JsonReader, SkippingPassesAnyDepthAndStopsAfterTheValue) {
-  const std::string deep = nested(100000, "[{\"k\":", "\"\\udc00x\"", "}]") + " ,";
+TEST(JsonReader, SkippingCountsDepthAsReadingAndStopsAfterTheValue) {
+  const std::string deep = nested(63, "[{\"k\":", "[\"\\udc00x\"]", "}]") + " ,";
   Reader reader(deep);
   ASSERT_TRUE(reader.skip_value().has_value());
-  EXPECT_EQ(reader.finish().error().message, "trailing characters at line 1 column 800011");
+  EXPECT_EQ(reader.finish().error().message, "trailing characters at line 1 column 517");
+  // Levels left open by a skipped value count; levels closed again do not.
+  const std::string level_128 = nested(64, "[{\"k\":", "1", "}]");
+  Reader too_deep(level_128);
+  EXPECT_EQ(too_deep.skip_value().error().message, "recursion limit exceeded at line 1 column 380");
+  const std::string twice_127 =
+      "[" + nested(126, "[", "", "]") + "," + nested(126, "[", "", "]") + "]";
+  Reader side_by_side(twice_127);
+  EXPECT_TRUE(side_by_side.skip_value().has_value());
 }
 
 struct GoodCase {
