@@ -121,9 +121,9 @@ def tarball_name(name, version):
     return name.lstrip("@").replace("/", "-") + "-" + version + ".tgz"
 
 
-def open_packages(directory):
+def open_packages(directory, pinned=PACKAGES):
     packages = {}
-    for key, (name, version, sha512) in PACKAGES.items():
+    for key, (name, version, sha512) in pinned.items():
         path = os.path.join(directory, tarball_name(name, version))
         if not os.path.exists(path):
             subprocess.run(["npm", "pack", "--silent", name + "@" + version], cwd=directory,

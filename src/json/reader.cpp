@@ -77,17 +77,13 @@ std::unexpected<Error> Reader::error_at(std::size_t index, std::string_view mess
 
 Result<Value> Reader::read_value() {
   Value value;
-  if (auto ok = scan_value(&value); !ok) return std::unexpected(std::move(ok.error()));
+  if (auto ok = scan_value(value); !ok) return std::unexpected(std::move(ok.error()));
   return value;
-}
-
-Result<void> Reader::skip_value() {
-  return scan_value(nullptr);
 }
 
 Result<std::string> Reader::read_string() {
   std::string text;
-  if (auto ok = scan_string(&text); !ok) return std::unexpected(std::move(ok.error()));
+  if (auto ok = scan_string(text); !ok) return std::unexpected(std::move(ok.error()));
   return text;
 }
 
@@ -122,17 +118,10 @@ Result<bool> Reader::next_element(bool first) {
 
 Result<bool> Reader::next_key(bool first, std::string& key) {
   key.clear();
-  return scan_key(first, &key);
+  return scan_key(first, key);
 }
 
-Result<bool> Reader::next_member_key(bool first, std::string* key) {
-  const auto more = scan_key(first, key);
-  if (!more || !*more) return more;
-  if (auto ok = member_colon(); !ok) return std::unexpected(std::move(ok.error()));
-  return true;
-}
-
-Result<bool> Reader::scan_key(bool first, std::string* key) {
+Result<bool> Reader::scan_key(bool first, std::string& key) {
   const auto more = next_item(first, '}', msg::kEofObject, msg::kExpectedObjectCommaOrEnd);
   if (!more || !*more) return more;
   if (*peek() != '"') return peek_error(msg::kKeyMustBeString);
@@ -154,34 +143,33 @@ Result<void> Reader::finish() {
   return {};
 }
 
-Result<void> Reader::scan_value(Value* out) {
+Result<void> Reader::scan_value(Value& out) {
   const auto next = skip_whitespace();
   if (!next) return peek_error(msg::kEofValue);
   switch (*next) {
     case 'n':
       advance();
       if (auto ok = scan_literal("ull"); !ok) return ok;
-      if (out) *out = nullptr;
+      out = nullptr;
       return {};
     case 't':
       advance();
       if (auto ok = scan_literal("rue"); !ok) return ok;
-      if (out) *out = true;
+      out = true;
       return {};
     case 'f':
       advance();
       if (auto ok = scan_literal("alse"); !ok) return ok;
-      if (out) *out = false;
+      out = false;
       return {};
     case '-':
       advance();
       return scan_number(true, out);
     case '"': {
       advance();
-      if (!out) return scan_string(nullptr);
       std::string text;
-      if (auto ok = scan_string(&text); !ok) return ok;
-      *out = std::move(text);
+      if (auto ok = scan_string(text); !ok) return ok;
+      out = std::move(text);
       return {};
     }
     case '[':
@@ -204,50 +192,40 @@ Result<void> Reader::scan_literal(std::string_view rest) {
   return {};
 }
 
-Result<void> Reader::scan_array(Value* out) {
+Result<void> Reader::scan_array(Value& out) {
   if (auto ok = enter_nested(); !ok) return ok;
   advance();
-  Value::array_t* items = nullptr;
-  if (out) {
-    *out = Value::array();
-    items = &out->get_ref<Value::array_t&>();
-  }
+  out = Value::array();
+  auto& items = out.get_ref<Value::array_t&>();
   for (bool first = true;; first = false) {
     const auto more = next_element(first);
     if (!more) return std::unexpected(more.error());
     if (!*more) break;
-    if (auto ok = scan_value(items ? &items->emplace_back() : nullptr); !ok) return ok;
+    if (auto ok = scan_value(items.emplace_back()); !ok) return ok;
   }
   leave_nested();
   return {};
 }
 
-Result<void> Reader::scan_object(Value* out) {
+Result<void> Reader::scan_object(Value& out) {
   if (auto ok = enter_nested(); !ok) return ok;
   advance();
-  Value::object_t* members = nullptr;
+  out = Value::object();
+  auto& members = out.get_ref<Value::object_t&>();
   std::string key;
-  if (out) {
-    *out = Value::object();
-    members = &out->get_ref<Value::object_t&>();
-  }
   for (bool first = true;; first = false) {
-    const auto more = next_member_key(first, members ? &key : nullptr);
+    const auto more = next_key(first, key);
     if (!more) return std::unexpected(more.error());
     if (!*more) break;
-    Value* slot = nullptr;
-    if (members) {
-      // A repeated key is read into the same slot, so the last one wins.
-      slot = &members->try_emplace(key).first->second;
-      key.clear();
-    }
-    if (auto ok = scan_value(slot); !ok) return ok;
+    if (auto ok = member_colon(); !ok) return ok;
+    // A repeated key is read into the same slot, so the last one wins.
+    if (auto ok = scan_value(members.try_emplace(key).first->second); !ok) return ok;
   }
   leave_nested();
   return {};
 }
 
-Result<void> Reader::scan_string(std::string* out) {
+Result<void> Reader::scan_string(std::string& out) {
   const std::size_t size = text_.size();
   // Runs of raw bytes end at ASCII bytes and escapes yield whole sequences, so checking each
   // run on its own is the same as checking the finished string.
@@ -261,7 +239,7 @@ Result<void> Reader::scan_string(std::string* out) {
     }
     const std::string_view run = text_.substr(start, pos_ - start);
     if ((seen & 0x80) && valid) valid = is_valid_utf8(run);
-    if (out) out->append(run);
+    out.append(run);
     if (pos_ == size) return error(msg::kEofString);
 
     const char c = text_[pos_];
@@ -303,7 +281,7 @@ Result<void> Reader::scan_string(std::string* out) {
       default:
         return error(msg::kInvalidEscape);
     }
-    if (out) *out += plain;
+    out += plain;
   }
 }
 
@@ -325,7 +303,7 @@ Result<unsigned> Reader::scan_hex4() {
 }
 
 // After "\u": one code point, or a surrogate pair written as two escapes.
-Result<void> Reader::scan_unicode_escape(std::string* out) {
+Result<void> Reader::scan_unicode_escape(std::string& out) {
   const auto first = scan_hex4();
   if (!first) return std::unexpected(first.error());
   unsigned cp = *first;
@@ -342,13 +320,13 @@ Result<void> Reader::scan_unicode_escape(std::string* out) {
     if (*second < 0xDC00 || *second > 0xDFFF) return error(msg::kLoneSurrogate);
     cp = 0x10000 + ((cp - 0xD800) << 10) + (*second - 0xDC00);
   }
-  if (out) append_utf8(*out, static_cast<char32_t>(cp));
+  append_utf8(out, static_cast<char32_t>(cp));
   return {};
 }
 
 // The sign, if any, has been consumed. Integers stay exact when 64 bits hold them; anything
 // else goes through from_chars on the whole lexeme, which rounds correctly.
-Result<void> Reader::scan_number(bool negative, Value* out) {
+Result<void> Reader::scan_number(bool negative, Value& out) {
   const std::size_t start = negative ? pos_ - 1 : pos_;
   const std::size_t digits_start = pos_;
 
@@ -369,7 +347,9 @@ Result<void> Reader::scan_number(bool negative, Value* out) {
       advance();
     }
   } else {
-    if (c) advance();
+    // A lone minus sign: the number, not its digits, is what is missing.
+    if (!c) return error(msg::kEofValue);
+    advance();
     return error(msg::kInvalidNumber);
   }
   const std::size_t integer_digits = text_[digits_start] == '0' ? 0 : pos_ - digits_start;
@@ -421,25 +401,24 @@ Result<void> Reader::scan_number(bool negative, Value* out) {
   }
 
   if (!is_float && integer_fits) {
-    if (!out) return {};
     constexpr std::uint64_t kMinMagnitude = std::uint64_t{1} << 63;
     if (!negative) {
-      *out = integer;
+      out = integer;
       return {};
     }
     if (integer == 0) {
-      *out = -0.0;
+      out = -0.0;
       return {};
     }
     if (integer <= kMinMagnitude) {
       // Negating in unsigned arithmetic reaches INT64_MIN without overflow.
-      *out = static_cast<std::int64_t>(~integer + 1);
+      out = static_cast<std::int64_t>(~integer + 1);
       return {};
     }
   }
 
   if (exponent_overflow) {
-    if (out) *out = negative ? -0.0 : 0.0;
+    out = negative ? -0.0 : 0.0;
     return {};
   }
   double value = 0.0;
@@ -456,7 +435,7 @@ Result<void> Reader::scan_number(bool negative, Value* out) {
   } else if (ec != std::errc() || end != last) {
     return error(msg::kInvalidNumber);
   }
-  if (out) *out = value;
+  out = value;
   return {};
 }
 

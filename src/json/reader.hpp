@@ -66,7 +66,10 @@ class Reader {
   // --- Values -------------------------------------------------------------------------------
   // Any value, after optional whitespace.
   Result<Value> read_value();
-  // Checks a value as strictly as read_value (same errors, same nesting limit), keeps nothing.
+  // Passes over a value that nobody reads, as the pinned library ignores one: the grammar is
+  // checked, but not what only reading needs (escapes are four hex digits, surrogates need no
+  // pair, numbers may be out of range, bytes need not be UTF-8), nesting counts as in reading,
+  // and a few malformed shapes get that path's own messages ("[1,]" is "expected value").
   Result<void> skip_value();
   // The rest of a string whose opening quote has been consumed.
   Result<std::string> read_string();
@@ -94,19 +97,24 @@ class Reader {
   std::unexpected<Error> peek_error(std::string_view message) const;
 
  private:
-  // A null `out` checks the input without building anything.
-  Result<void> scan_value(Value* out);
+  Result<void> scan_value(Value& out);
   Result<void> scan_literal(std::string_view rest);
-  Result<void> scan_number(bool negative, Value* out);
-  Result<void> scan_string(std::string* out);
-  Result<void> scan_unicode_escape(std::string* out);
+  Result<void> scan_number(bool negative, Value& out);
+  Result<void> scan_string(std::string& out);
+  Result<void> scan_unicode_escape(std::string& out);
   Result<unsigned> scan_hex4();
-  Result<void> scan_array(Value* out);
-  Result<void> scan_object(Value* out);
+  Result<void> scan_array(Value& out);
+  Result<void> scan_object(Value& out);
   Result<bool> next_item(bool first, char close, std::string_view eof,
                          std::string_view expected_comma_or_close);
-  Result<bool> next_member_key(bool first, std::string* key);
-  Result<bool> scan_key(bool first, std::string* key);
+  Result<bool> scan_key(bool first, std::string& key);
+
+  // The ignoring path (reader_skip.cpp).
+  Result<void> skip_string();
+  Result<void> skip_escape();
+  Result<void> skip_number();
+  Result<void> skip_digits_after_point();
+  Result<void> skip_exponent();
   std::unexpected<Error> error_at(std::size_t index, std::string_view message) const;
 
   std::string_view text_;

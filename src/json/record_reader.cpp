@@ -1,5 +1,8 @@
 #include "json/record_reader.hpp"
 
+#include "common/utf8.hpp"
+#include "json/debug_escapes.hpp"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -13,7 +16,7 @@ constexpr std::string_view kExpectedString = "a string";
 constexpr std::string_view kExpectedInt64 = "i64";
 
 // Shortest round-trip digits, laid out the way error texts show floats: positional up to
-// sixteen integer digits or five leading zeros, otherwise "1e30" / "1.5e-7" (no '+' sign).
+// sixteen integer digits or five leading zeros, otherwise "1e+30" / "1.5e-7".
 std::string float_text(double number) {
   if (!std::isfinite(number)) return number != number ? "NaN" : number < 0 ? "-inf" : "inf";
   std::string out;
@@ -51,44 +54,48 @@ std::string float_text(double number) {
       out += '.';
       out += digits.substr(1);
     }
-    out += 'e';
+    out += exponent < 0 ? "e" : "e+";
     out += std::to_string(exponent);
   }
   return out;
 }
 
-// Double quotes around the text, with quotes, backslashes and control characters escaped.
+// Double quotes around the text, escaped as the pinned library's messages quote strings:
+// backslash escapes for the usual few, \u{hex} for what is not printable or would combine
+// with the quote before it.
 std::string debug_quoted(std::string_view text) {
   std::string out = "\"";
-  for (const char c : text) {
-    switch (c) {
-      case '"':
+  for (std::size_t i = 0; i < text.size();) {
+    const auto [code_point, length] = decode_utf8_at(text, i);
+    switch (code_point) {
+      case U'"':
         out += "\\\"";
         break;
-      case '\\':
+      case U'\\':
         out += "\\\\";
         break;
-      case '\n':
+      case U'\n':
         out += "\\n";
         break;
-      case '\r':
+      case U'\r':
         out += "\\r";
         break;
-      case '\t':
+      case U'\t':
         out += "\\t";
         break;
-      case '\0':
+      case U'\0':
         out += "\\0";
         break;
       default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-          char escape[12];
-          std::snprintf(escape, sizeof escape, "\\u{%x}", static_cast<unsigned>(c));
+        if (is_debug_escaped(code_point)) {
+          char escape[16];
+          std::snprintf(escape, sizeof escape, "\\u{%x}", static_cast<unsigned>(code_point));
           out += escape;
         } else {
-          out += c;
+          out.append(text.substr(i, length));
         }
     }
+    i += length;
   }
   out += '"';
   return out;

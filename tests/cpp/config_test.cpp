@@ -45,6 +45,13 @@ TEST(ParseConfig, RefusesWithExactMessagesAndPositions) {
       {R"({"api_key":5,"api_url":"u"})",
        "invalid type: integer `5`, expected a string at line 1 column 12"},
       {R"({"api_key":-3})", "invalid type: integer `-3`, expected a string at line 1 column 13"},
+      // Floats as the library writes them: a signed exponent beyond sixteen digits.
+      {R"({"api_key":1e20})",
+       "invalid type: floating point `1e+20`, expected a string at line 1 column 15"},
+      {R"({"api_key":1e300})",
+       "invalid type: floating point `1e+300`, expected a string at line 1 column 16"},
+      {R"({"api_key":1e15})",
+       "invalid type: floating point `1000000000000000.0`, expected a string at line 1 column 15"},
       {R"({"api_key":null})", "invalid type: null, expected a string at line 1 column 15"},
       {"{\n  \"api_key\": 5\n}",
        "invalid type: integer `5`, expected a string at line 2 column 14"},
@@ -62,7 +69,12 @@ TEST(ParseConfig, RefusesWithExactMessagesAndPositions) {
       {"42", "invalid type: integer `42`, expected struct Config at line 1 column 2"},
       {"true", "invalid type: boolean `true`, expected struct Config at line 1 column 4"},
       {"1e3", "invalid type: floating point `1000.0`, expected struct Config at line 1 column 3"},
+      {"-", "EOF while parsing a value at line 1 column 1"},
       {"\"cfg\"", "invalid type: string \"cfg\", expected struct Config at line 1 column 5"},
+      // Quoted strings escape what is invisible or would combine with the character before.
+      {R"("cfg\u200b\ufeff\u0301\u00ad\u2028\ue000\udb40\udc01\u00e9'")",
+       "invalid type: string \"cfg\\u{200b}\\u{feff}\\u{301}\\u{ad}\\u{2028}\\u{e000}\\u{e0001}"
+       "\xC3\xA9'\", expected struct Config at line 1 column 60"},
       {"", "EOF while parsing a value at line 1 column 0"},
       {"  \n ", "EOF while parsing a value at line 2 column 1"},
       // Array form: exactly twelve elements.
@@ -81,8 +93,9 @@ TEST(ParseConfig, RefusesWithExactMessagesAndPositions) {
       // Text after the value.
       {R"({"api_key":"k","api_url":"u"}{})", "trailing characters at line 1 column 30"},
       {R"({"api_key":"k","api_url":"u"} x)", "trailing characters at line 1 column 31"},
-      // Nesting: the configuration's own object counts as the first of 127 levels, also
-      // inside a skipped member or a JSON value field.
+      // Nesting: the configuration's own object counts as the first of 127 levels inside a
+      // JSON value field or a skipped member alike.
+      {kRequired + R"("x":)" + repeated(126, "["), "EOF while parsing a list at line 1 column 159"},
       {kRequired + R"("x":)" + repeated(127, "["), "recursion limit exceeded at line 1 column 160"},
       {kRequired + R"("additional_context":)" + repeated(127, "{\"a\":"),
        "recursion limit exceeded at line 1 column 681"},
@@ -103,7 +116,20 @@ TEST(ParseConfig, RefusesWithExactMessagesAndPositions) {
       {R"({"api_key":1e400})", "number out of range at line 1 column 16"},
       {R"({"api_key":01})", "invalid number at line 1 column 13"},
       {kRequired + R"("framework":nul})", "expected ident at line 1 column 45"},
-      {kRequired + R"("x":[1,]})", "trailing comma at line 1 column 37"},
+      // A skipped member's value is checked for its grammar only, with the library's own words
+      // for it there; a control character is reported at its own column.
+      {kRequired + R"("x":[1,]})", "expected value at line 1 column 37"},
+      {kRequired + R"("x":{"a":1,}})", "key must be a string at line 1 column 41"},
+      {kRequired + R"("x":-})", "invalid number at line 1 column 35"},
+      {kRequired + R"("x":1.})", "invalid number at line 1 column 36"},
+      {kRequired + R"("x":"\u12"})", "invalid escape at line 1 column 40"},
+      {kRequired + R"("x":[1e400})", "expected `,` or `]` at line 1 column 40"},
+      {"{\"timeout\" : \"\x01\"}",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 14"},
+      {"{\"timeout\" : \"\n\"}",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 14"},
+      // Read members keep every check.
+      {R"({"api_key":"\ud800","x":1})", "unexpected end of hex escape at line 1 column 19"},
       {kRequired + R"("additional_context":{"a" 1}})", "expected `:` at line 1 column 56"},
   };
   for (const auto& [text, message] : cases) {
@@ -158,7 +184,7 @@ TEST(ParseConfig, NullIsAbsentButEmptyValuesArePresent) {
   EXPECT_EQ(empties->machine_info, json::Value::object());
 }
 
-TEST(ParseConfig, SkipsUnknownMembersWhateverTheirDepth) {
+TEST(ParseConfig, SkipsUnknownMembersWhateverTheyHold) {
   const auto config = parse_config(R"({"timeout": 30, "api_key": "k",
       "test_examples": [{"name": "a", "path": ["x", {"deep": [[[]]]}]}],
       "timeout": "again", "api_url": "u", "extra": {"api_key": 5}})");
@@ -167,11 +193,21 @@ TEST(ParseConfig, SkipsUnknownMembersWhateverTheirDepth) {
   EXPECT_EQ(config->api_url, "u");
   EXPECT_EQ(config->additional_context, std::nullopt);
 
-  // 126 levels inside the configuration's own object are still fine.
+  // 126 levels inside the configuration's own object are fine, read or skipped.
   const auto deep =
       parse_config(kRequired + R"("x":)" + repeated(126, "[") + repeated(126, "]") +
                    R"(,"machine_info":)" + repeated(126, "[") + repeated(126, "]") + "}");
   EXPECT_TRUE(deep.has_value()) << deep.error().message;
+
+  // What only reading checks: unpaired surrogates, magnitudes, in keys as in values.
+  for (const std::string members : {
+           R"("note":"\ud800")",
+           R"("note":"\udc00x","n":1e400,"m":-1e999)",
+           R"("note":{"\ud800":[1e999, "\uDFFF\uD800"]})",
+       }) {
+    const auto config = parse_config(kRequired + members + "}");
+    EXPECT_TRUE(config.has_value()) << members << ": " << config.error().message;
+  }
 }
 
 TEST(ParseConfig, ReadsTheArrayFormInDeclarationOrder) {

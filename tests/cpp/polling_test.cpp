@@ -215,6 +215,20 @@ TEST(PollLoop, EndsAsTheAnswersSay) {
        "true",
        1,
        {{"Status: completed", 0}}},
+      {"unknown keys holding what only reading refuses: lone surrogates, 1e400, depth",
+       {R"({"status":"completed","result":1,"elapsed":1e400,"trace":"\ud800",)"
+        R"("log":{"\udc00x":[-1e999]},"deep":)" +
+        std::string(126, '[') + std::string(126, ']') + "}"},
+       true,
+       "1",
+       1,
+       {{"Status: completed", 0}}},
+      {"a read value keeps every check",
+       {R"({"status":"completed","result":"\ud800"})"},
+       false,
+       parse_error,
+       1,
+       {}},
       {"not JSON", {"<html>busy</html>"}, false, parse_error, 1, {}},
       {"JSON then text", {R"({"status":"completed","result":1} x)"}, false, parse_error, 1, {}},
       {"status twice", {R"({"status":"running","status":"completed"})"}, false, parse_error, 1, {}},
@@ -248,17 +262,20 @@ TEST(PollLoop, EndsAsTheAnswersSay) {
 }
 
 TEST(PollLoop, NestingOf127LevelsIsReadAnd128Refused) {
-  const auto with_depth = [](int levels) {
-    // The answer object is the first level.
-    return R"({"status":"completed","result":)" + std::string(levels - 1, '[') +
-           std::string(levels - 1, ']') + "}";
-  };
-  ScriptedService deep{{answer(with_depth(127))}};
-  EXPECT_TRUE(deep.run());
-  ScriptedService too_deep{{answer(with_depth(128))}};
-  const auto refused = too_deep.run();
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().message, "Parse error: error decoding response body");
+  // The deep value is read as the result, or skipped as an unknown member.
+  for (const std::string head : {R"({"status":"completed","result":)",
+                                 R"({"status":"completed","result":1,"unknown":)"}) {
+    const auto with_depth = [&](int levels) {
+      // The answer object is the first level.
+      return head + std::string(levels - 1, '[') + std::string(levels - 1, ']') + "}";
+    };
+    ScriptedService deep{{answer(with_depth(127))}};
+    EXPECT_TRUE(deep.run()) << head;
+    ScriptedService too_deep{{answer(with_depth(128))}};
+    const auto refused = too_deep.run();
+    ASSERT_FALSE(refused) << head;
+    EXPECT_EQ(refused.error().message, "Parse error: error decoding response body") << head;
+  }
 }
 
 TEST(PollLoop, StatusCodeIsNotLookedAt) {

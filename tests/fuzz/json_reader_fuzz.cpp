@@ -1,10 +1,11 @@
 // Fuzz target for the JSON reader and the configuration reader built on it. Besides "no
 // crash, no sanitizer report", it checks what must hold for every input:
-// - skipping a value accepts and refuses exactly what reading it does, with the same message;
+// - skipping a value accepts whatever reading it accepts (it checks less: surrogate pairs,
+//   UTF-8, range and depth are for reading only);
 // - every message ends in " at line L column C";
 // - an accepted value written out reads back to the same text;
-// - a configuration is accepted only when the text is valid JSON, and its fields are the
-//   members of that JSON value.
+// - a configuration is accepted only when skipping accepts the text, and when the text is
+//   also valid JSON, its fields are the members of that JSON value.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -58,14 +59,16 @@ void check_value(const Value& member, const std::optional<Value>& field, std::st
         "configuration value field differs from the document's member", input);
 }
 
-void check_config(std::string_view input, const vyr::Result<Value>& document) {
+void check_config(std::string_view input, const vyr::Result<Value>& document, bool skippable) {
   const auto config = vyr::jobs::parse_config(input);
   if (!config) {
     check(ends_with_position(config.error().message), "configuration message without position",
           input);
     return;
   }
-  check(document.has_value(), "configuration accepted from invalid JSON", input);
+  check(skippable, "configuration accepted from text that is not JSON", input);
+  // Unknown members may hold what only reading refuses.
+  if (!document) return;
   check(document->is_object() || document->size() == 12, "configuration of the wrong shape", input);
   check(member_for(*document, 0, "api_key") == Value(config->api_key), "api_key differs", input);
   check(member_for(*document, 1, "api_url") == Value(config->api_url), "api_url differs", input);
@@ -84,9 +87,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vyr::json::Reader skipper(input);
   auto skipped = skipper.skip_value();
   if (skipped) skipped = skipper.finish();
-  check(value.has_value() == skipped.has_value(), "skipping and reading disagree", input);
+  check(!value || skipped, "skipping refuses what reading accepts", input);
+  if (!skipped) {
+    check(ends_with_position(skipped.error().message), "skip message without position", input);
+  }
   if (!value) {
-    check(value.error().message == skipped.error().message, "skip message differs", input);
     check(ends_with_position(value.error().message), "message without position", input);
   } else {
     const std::string written = vyr::json::write(*value);
@@ -94,6 +99,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(again.has_value(), "written text does not read back", input);
     check(vyr::json::write(*again) == written, "written text changes on a second round", input);
   }
-  check_config(input, value);
+  check_config(input, value, skipped.has_value());
   return 0;
 }

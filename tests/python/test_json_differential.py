@@ -11,6 +11,10 @@ reader follows the stricter rules that the job configuration and the service ans
 - integers outside the 64-bit ranges are read as the nearest float (json.loads keeps an exact
   int); -0 is the float -0.0 (json.loads gives the int 0).
 
+Skipping a value (an unknown member's) checks less: it accepts exactly what json.loads accepts
+when each byte is read as one character, save NaN and Infinity; so lone surrogates, numbers
+beyond the double range, any depth and bytes that are not UTF-8 pass there.
+
 The inputs are hand-picked edge cases, random documents and mutations of both; a fixed seed
 keeps every run the same.
 """
@@ -106,9 +110,9 @@ def inputs():
     return seeds + mutations
 
 
-def run_probe(data_list):
+def run_probe(data_list, mode="value"):
     lines = "".join(data.hex() + "\n" for data in data_list)
-    finished = subprocess.run([str(PROBE)], input=lines, capture_output=True, text=True,
+    finished = subprocess.run([str(PROBE), mode], input=lines, capture_output=True, text=True,
                               encoding="utf-8", timeout=120, check=True)
     answers = finished.stdout.splitlines()
     assert len(answers) == len(data_list)
@@ -222,3 +226,33 @@ def test_inputs_cover_both_verdicts_and_each_difference(verdicts):
     reasons = {refused_on_purpose(data) for data, _ in verdicts}
     assert {"recursion limit exceeded", "non-finite number", "number out of range",
             "lone surrogate"} <= reasons
+
+
+def refuse_constant(name):
+    raise ValueError(name)
+
+
+@pytest.fixture(scope="module")
+def skip_verdicts():
+    data_list = inputs()
+    return list(zip(data_list, run_probe(data_list, "skip")))
+
+
+def test_skipping_accepts_what_json_loads_reads_byte_by_byte(skip_verdicts, verdicts):
+    disagreements = []
+    for data, answer in skip_verdicts:
+        try:
+            json.loads(data.decode("latin-1"), parse_constant=refuse_constant)
+            expected = "ok"
+        except RecursionError:
+            continue
+        except ValueError:
+            expected = "error"
+        verdict, _, rest = answer.partition(" ")
+        if verdict != expected or (verdict == "error" and not POSITION.search(rest)):
+            disagreements.append((data[:200], answer[:200]))
+    assert disagreements == []
+    # Guards the generator: texts that only reading refuses are among the inputs.
+    only_skipped = sum(skipped == "ok" and read.startswith("error ")
+                       for (_, skipped), (_, read) in zip(skip_verdicts, verdicts))
+    assert only_skipped > 100

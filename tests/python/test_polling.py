@@ -113,6 +113,11 @@ def test_a_callback_that_asks_the_program_to_stop_ends_the_poll_at_once(service,
     assert callback.calls == [(('{"polls":1}', 0), {})]
 
 
+def test_unknown_keys_may_hold_what_only_reading_refuses(service):
+    service.answer_next(body='{"status":"completed","result":1,"elapsed":1e400,"trace":"\\ud800"}')
+    assert vyr_utils.poll_job(service.url, KEY, 1) == "1"
+
+
 @pytest.mark.parametrize("answer, message", [
     ({"status": "failed", "error": "quota exceeded"}, "Job failed: quota exceeded"),
     ({"status": "failed", "error": None}, "Job failed: Unknown error"),

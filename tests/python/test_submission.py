@@ -61,6 +61,10 @@ def test_a_payload_that_is_not_json_is_sent_all_the_same(service):
     (200, '{"job_id": 9223372036854775807, "status": "q"}', 2**63 - 1),
     (200, '{"job_id": -9223372036854775808, "status": "q"}', -2**63),
     (200, '{"job_id": 1, "status": "q", "x": %s}' % ("[" * 126 + "]" * 126), 1),  # 127 levels
+    # An unknown key's value is only checked for its grammar.
+    (200, '{"job_id": 5, "status": "q", "trace": "\\ud800", "elapsed": -1e999, "x": %s}'
+     % ("[" * 126 + "]" * 126), 5),
+    (200, b'{"job_id": 6, "status": "q", "trace": "\xff"}', 6),
 ])
 def test_a_job_response_gives_its_job_id(service, status, body, job_id):
     service.answer_next(status=status, body=body)
@@ -88,7 +92,9 @@ def test_a_job_response_gives_its_job_id(service, status, body, job_id):
     '7',
     'null',
     '',
-    '{"job_id": 1, "status": "q", "x": %s}' % ("[" * 127 + "]" * 127),  # 128 levels
+    '{"job_id": 7, "status": "q", "x": [1,]}',
+    '{"job_id": 7, "status": "q", "x": %s}' % ("[" * 127 + "]" * 127),  # 128 levels
+    '{"job_id": 7, "status": "q\\ud800"}',
     b'{"job_id": 7, "status": "\xff"}',
     '{"job_id": 7, "status": "queued"}'.encode("utf-16"),  # read as UTF-8 whatever it says
 ])
