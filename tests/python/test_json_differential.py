@@ -242,8 +242,9 @@ def test_skipping_accepts_what_json_loads_reads_byte_by_byte(skip_verdicts, verd
     disagreements = []
     for data, answer in skip_verdicts:
         try:
-            json.loads(data.decode("latin-1"), parse_constant=refuse_constant)
-            expected = "ok"
+            value = json.loads(data.decode("latin-1"), parse_constant=refuse_constant,
+                               object_pairs_hook=Members)
+            expected = "error" if depth(value) > DEPTH_LIMIT else "ok"
         except RecursionError:
             continue
         except ValueError:
