@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <initializer_list>
 #include <optional>
 #include <string_view>
@@ -17,6 +18,9 @@ namespace vyr::http {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// How long a transfer waits on its sockets before it looks at the clock and the stop check.
+constexpr std::chrono::milliseconds kWakeInterval{100};
 
 constexpr const char* kCipherList =
     "DEFAULT:!aNULL:!eNULL:!MD5:!3DES:!DES:!RC4:!IDEA:!SEED:!aDSS:!SRP:!PSK";
@@ -86,7 +90,24 @@ struct Transfer {
   bool head_has_location = false;
   std::string content_type;
   std::string body;
+  // What a callback threw: held until libcurl has returned, since it may not cross libcurl's
+  // C frames. An answer too large for memory ends here as std::bad_alloc.
+  std::exception_ptr failure;
+  // Set when the stop check ended the transfer.
+  bool stopped = false;
 };
+
+// Runs a callback's `work` so that nothing it throws reaches libcurl: the exception is kept in
+// the transfer and the callback answers 0, which ends the transfer with an error.
+template <class Work>
+size_t without_escaping(Transfer& transfer, Work&& work) noexcept {
+  try {
+    return work();
+  } catch (...) {
+    transfer.failure = std::current_exception();
+    return 0;
+  }
+}
 
 // Only these are followed; any other 3xx, with a Location or not, is the final response.
 bool is_followed_redirect(long status) {
@@ -118,9 +139,7 @@ bool agrees_with_content_length(std::string_view value, std::optional<std::uint6
   return has_number;
 }
 
-size_t on_header(char* data, size_t size, size_t count, void* user) {
-  auto& transfer = *static_cast<Transfer*>(user);
-  const std::string_view line(data, size * count);
+size_t read_header_line(Transfer& transfer, std::string_view line) {
   if (line.starts_with("HTTP/")) {
     const auto blank = line.find(' ');
     transfer.head_status =
@@ -151,21 +170,29 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     transfer.framing_broken = true;
     return 0;  // ends the transfer
   }
-  return size * count;
+  return line.size();
+}
+
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  return without_escaping(transfer, [&] {
+    return read_header_line(transfer, std::string_view(data, size * count));
+  });
 }
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
-  transfer.body.append(data, size * count);
-  transfer.last_body_data = Clock::now();
-  return size * count;
+  return without_escaping(transfer, [&] {
+    transfer.body.append(data, size * count);
+    transfer.last_body_data = Clock::now();
+    return size * count;
+  });
 }
 
-// Ends the transfer once the head, or the next piece of the body, is overdue.
-int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  const auto& transfer = *static_cast<const Transfer*>(user);
+// Whether the head, or the next piece of the body, is overdue.
+bool is_overdue(const Transfer& transfer) {
   const auto waited_since = transfer.head_complete ? transfer.last_body_data : transfer.started;
-  return Clock::now() - waited_since > transfer.timeout ? 1 : 0;
+  return Clock::now() - waited_since > transfer.timeout;
 }
 
 // libcurl reads the proxy variables itself, except HTTP_PROXY in capitals (which reaches a
@@ -241,9 +268,60 @@ void follow(Hop& hop, long status, RequestUrl next) {
   hop.url = std::move(next);
 }
 
+// The easy handle's time in the multi handle, however the transfer ends (a stop check that
+// takes the GIL may end the thread).
+class AddedHandle {
+ public:
+  AddedHandle(CURLM* multi, CURL* curl)
+      : multi_(multi), curl_(curl), added_(curl_multi_add_handle(multi, curl) == CURLM_OK) {}
+  ~AddedHandle() {
+    if (added_) curl_multi_remove_handle(multi_, curl_);
+  }
+  AddedHandle(const AddedHandle&) = delete;
+  AddedHandle& operator=(const AddedHandle&) = delete;
+  bool added() const { return added_; }
+
+ private:
+  CURLM* multi_;
+  CURL* curl_;
+  bool added_;
+};
+
+// Runs the transfer set up on `curl` to its end. The sockets are waited on for at most
+// kWakeInterval at a time, so that a transfer whose head or next piece of body is overdue,
+// or that `stop` asks to end (at most once per interval), ends within one interval; a single
+// blocking call would notice neither before libcurl's own once-a-second progress check.
+CURLcode run_transfer(CURLM* multi, CURL* curl, Transfer& transfer, const StopCheck& stop) {
+  const AddedHandle added(multi, curl);
+  if (!added.added()) return CURLE_FAILED_INIT;
+  auto last_stop_check = Clock::now();
+  for (;;) {
+    int running = 0;
+    if (curl_multi_perform(multi, &running) != CURLM_OK) return CURLE_FAILED_INIT;
+    if (running == 0) break;
+    if (is_overdue(transfer)) return CURLE_OPERATION_TIMEDOUT;
+    if (stop && Clock::now() - last_stop_check >= kWakeInterval) {
+      if (stop()) {
+        transfer.stopped = true;
+        return CURLE_ABORTED_BY_CALLBACK;
+      }
+      last_stop_check = Clock::now();
+    }
+    const int wait_ms = static_cast<int>(kWakeInterval.count());
+    if (curl_multi_poll(multi, nullptr, 0, wait_ms, nullptr) != CURLM_OK) return CURLE_FAILED_INIT;
+  }
+  int queued = 0;
+  while (const CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+    if (message->msg == CURLMSG_DONE && message->easy_handle == curl) return message->data.result;
+  }
+  return CURLE_FAILED_INIT;
+}
+
 // Sends one request of the chain (redirects are not followed here) and waits for its answer.
-// The error is the builder error of headers that cannot be sent.
-Result<CURLcode> perform(CURL* curl, const Hop& hop, Transfer& transfer) {
+// The error is the builder error of headers that cannot be sent. What a callback threw is
+// thrown again here.
+Result<CURLcode> perform(CURLM* multi, CURL* curl, const Hop& hop, Transfer& transfer,
+                         const StopCheck& stop) {
   std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr, curl_slist_free_all);
   const auto add_header = [&](const std::string& line) {
     curl_slist* extended = curl_slist_append(headers.get(), line.c_str());
@@ -266,6 +344,8 @@ Result<CURLcode> perform(CURL* curl, const Hop& hop, Transfer& transfer) {
   transfer.head_has_location = false;
   transfer.content_type.clear();
   transfer.body.clear();
+  transfer.failure = nullptr;
+  transfer.stopped = false;
 
   curl_easy_setopt(curl, CURLOPT_URL, hop.url.text.c_str());
   curl_easy_setopt(curl, CURLOPT_PATH_AS_IS, 1L);  // dot segments are resolved already
@@ -299,13 +379,11 @@ Result<CURLcode> perform(CURL* curl, const Hop& hop, Transfer& transfer) {
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
 
-  const CURLcode code = curl_easy_perform(curl);
+  const CURLcode code = run_transfer(multi, curl, transfer, stop);
   // The options point into this frame; drop them before it ends.
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+  if (transfer.failure) std::rethrow_exception(transfer.failure);
   return code;
 }
 
@@ -313,6 +391,8 @@ Result<CURLcode> perform(CURL* curl, const Hop& hop, Transfer& transfer) {
 
 struct HttpClient::Handle {
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl{nullptr, curl_easy_cleanup};
+  // Drives the one easy handle, so that its waits can be cut short; cleaned up first.
+  std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi{nullptr, curl_multi_cleanup};
   std::chrono::milliseconds timeout{};
 };
 
@@ -325,12 +405,13 @@ Result<HttpClient> HttpClient::create(std::chrono::milliseconds timeout) {
   if (!global_init()) return fail(std::string(kBuilderError));
   auto handle = std::make_unique<Handle>();
   handle->curl.reset(curl_easy_init());
-  if (!handle->curl) return fail(std::string(kBuilderError));
+  handle->multi.reset(curl_multi_init());
+  if (!handle->curl || !handle->multi) return fail(std::string(kBuilderError));
   handle->timeout = timeout;
   return HttpClient(std::move(handle));
 }
 
-Result<HttpResponse> HttpClient::send(const HttpRequest& request) {
+Result<HttpResponse> HttpClient::send(const HttpRequest& request, const StopCheck& stop) {
   auto url = parse_request_url(request.url);
   if (!url) return std::unexpected(url.error());
   for (const auto& header : request.headers) {
@@ -344,8 +425,11 @@ Result<HttpResponse> HttpClient::send(const HttpRequest& request) {
   Transfer transfer;
   transfer.timeout = handle_->timeout;
   for (long redirects = 0;; ++redirects) {
-    const auto performed = perform(curl, hop, transfer);
+    // Nothing goes out once a stop is asked for.
+    if (stop && stop()) return fail(std::string(kRequestStopped));
+    const auto performed = perform(handle_->multi.get(), curl, hop, transfer, stop);
     if (!performed) return std::unexpected(performed.error());
+    if (transfer.stopped) return fail(std::string(kRequestStopped));
     const CURLcode code = *performed;
     // A head that broke off, one whose framing is unknown, or only interim heads (a 101
     // included) is no answer.

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,12 @@ inline constexpr long MAX_REDIRECTS = 10;
 
 inline constexpr std::string_view kBuilderError = "builder error";
 inline constexpr std::string_view kDecodingError = "error decoding response body";
+// The error of a request that a stop check ended; its caller says why it stopped.
+inline constexpr std::string_view kRequestStopped = "request stopped";
+
+// Asked before each request and about every 100 ms while one is waited for: true ends the
+// request at once with kRequestStopped. An empty function never stops it.
+using StopCheck = std::function<bool()>;
 
 struct HttpHeader {
   std::string name;
@@ -60,8 +67,9 @@ class HttpClient {
 
   // Sends the request and waits for the head and body of its final response. The error
   // (no response head in time, or the request could not be built or sent) is the HTTP error
-  // text.
-  Result<HttpResponse> send(const HttpRequest& request);
+  // text, or kRequestStopped. A body too large for memory throws std::bad_alloc once the
+  // transfer has ended.
+  Result<HttpResponse> send(const HttpRequest& request, const StopCheck& stop = {});
 
  private:
   struct Handle;

@@ -70,6 +70,10 @@ PyResult<std::string> orchestrate(std::string file_path, std::string method_name
 
   const std::string root = analyzers::project_root_dir();
   json::Value context = method_context(*config, root, file_path, method_name, class_name);
+  // Ctrl-C during the gathering ends the call here, with nothing sent.
+  if (auto handled = python::run_signal_handlers(); !handled) {
+    return python::failed(std::move(handled.error()));
+  }
   std::vector<json::Value> examples =
       example_objects(*config, root, file_path, method_name, class_name);
   auto fastapi_routes = fastapi_routes_value(*config);
@@ -91,8 +95,9 @@ PyResult<std::string> orchestrate(std::string file_path, std::string method_name
                                                       .machine_info = std::move(machine_info)},
                                           std::move(*python_version), *config));
 
-  auto job_id =
-      send_without_gil([&] { return submit_payload(config->api_url, config->api_key, payload); });
+  auto job_id = send_without_gil([&](const http::StopCheck& stop) {
+    return submit_payload(config->api_url, config->api_key, payload, stop);
+  });
   if (!job_id) return python::failed(std::move(job_id.error()));
   return poll_without_gil(config->api_url, config->api_key, *job_id, callback);
 }

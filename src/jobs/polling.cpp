@@ -1,5 +1,6 @@
 #include "jobs/polling.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -21,9 +22,15 @@ bool stopped(const PollStop& stop) {
   return stop && stop();
 }
 
-// sleep_for resumes after a signal for the time that remains.
-void pause_between_polls() {
-  std::this_thread::sleep_for(std::chrono::seconds(POLL_INTERVAL_SECS));
+// The pause between two polls, in short steps so that `stop` is asked during it too;
+// sleep_for itself resumes after a signal for the time that remains.
+void pause_between_polls(const PollStop& stop) {
+  constexpr std::chrono::milliseconds kStep{100};
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(POLL_INTERVAL_SECS);
+  for (auto now = std::chrono::steady_clock::now(); now < end && !stopped(stop);
+       now = std::chrono::steady_clock::now()) {
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(kStep, end - now));
+  }
 }
 
 }  // namespace
@@ -75,8 +82,8 @@ Result<std::string> poll_until_done(std::string_view base_url, std::string_view 
   poll.url = http::service_url(base_url, "/cli/vyr_python/content_responses") + "/" +
              std::to_string(job_id);
   poll.headers.push_back(http::bearer_header(api_key));
-  return poll_until_done([&] { return http::send_request(*client, poll); }, pause_between_polls,
-                         report, stop);
+  return poll_until_done([&] { return http::send_request(*client, poll, stop); },
+                         [&] { pause_between_polls(stop); }, report, stop);
 }
 
 }  // namespace vyr::jobs

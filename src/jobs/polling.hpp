@@ -23,7 +23,7 @@ using PollRequest = std::function<Result<http::HttpResponse>()>;
 using PollPause = std::function<void()>;
 // Asked after each request, report and pause: true ends the run at once with kPollStopped, so
 // that the caller can end it its own way. An empty function never stops the run.
-using PollStop = std::function<bool()>;
+using PollStop = http::StopCheck;
 
 inline constexpr std::string_view kPollStopped = "Polling stopped";
 
@@ -39,6 +39,7 @@ Result<std::string> poll_until_done(const PollRequest& request, const PollPause&
 // The loop against the service: one client and the URL
 // {base}/cli/vyr_python/content_responses/{job_id} built before the first request, the bearer
 // header on each, 2-second pauses. Adds "Failed to create HTTP client: {e}" to the errors.
+// `stop` is also asked about every 100 ms while a request or a pause is waited for.
 // Touches no Python: the caller may run it without the GIL.
 Result<std::string> poll_until_done(std::string_view base_url, std::string_view api_key,
                                     std::int64_t job_id, const ProgressCallback& report,

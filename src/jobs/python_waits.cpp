@@ -7,6 +7,20 @@
 #include "python/text.hpp"
 
 namespace vyr::jobs {
+
+bool SignalWatch::should_stop() {
+  return python::with_gil([&] {
+    if (stop_) return true;
+    auto handled = python::run_signal_handlers();
+    if (!handled) stop_.emplace(std::move(handled.error()));
+    return stop_.has_value();
+  });
+}
+
+void SignalWatch::stop_with(python::Failure failure) {
+  if (!stop_) stop_.emplace(std::move(failure));
+}
+
 namespace {
 
 // What the Python side of one poll run brings to the loop: the callback, and the checks for
@@ -24,25 +38,18 @@ class PythonSide {
       arguments.push_back(std::move(*message_object));
       arguments.push_back(std::move(*progress_object));
       auto called = python::call_dropping_exceptions(*callback_, std::move(arguments));
-      if (!called) stop_.emplace(std::move(called.error()));
+      if (!called) watch_.stop_with(std::move(called.error()));
     });
   }
 
-  bool should_stop() {
-    return python::with_gil([&] {
-      if (stop_) return true;
-      auto handled = python::run_signal_handlers();
-      if (!handled) stop_.emplace(std::move(handled.error()));
-      return stop_.has_value();
-    });
-  }
+  bool should_stop() { return watch_.should_stop(); }
 
   // Why the run stopped early, if it did.
-  std::optional<python::Failure> take_stop() { return std::move(stop_); }
+  std::optional<python::Failure> take_stop() { return watch_.take_stop(); }
 
  private:
   const python::OptionalObject& callback_;
-  std::optional<python::Failure> stop_;
+  SignalWatch watch_;
 };
 
 }  // namespace

@@ -4,22 +4,44 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "common/error.hpp"
+#include "http/http_client.hpp"
 #include "python/convert.hpp"
 #include "python/gil.hpp"
 #include "python/interpreter.hpp"
 
 namespace vyr::jobs {
 
-// Runs `send`, a service operation that touches no Python, with the GIL released; its error
-// becomes RuntimeError, unless a signal handler raised meanwhile.
+// The stop check of a wait without the GIL: takes the GIL to run the signal handlers, and
+// keeps the exception of one that raised (Ctrl-C's KeyboardInterrupt) as the reason to stop.
+class SignalWatch {
+ public:
+  // True once there is a reason to stop; takes the GIL.
+  bool should_stop();
+  // Keeps `failure` as the reason to stop, unless there is one already.
+  void stop_with(python::Failure failure);
+  // Why the wait should stop, if it should.
+  std::optional<python::Failure> take_stop() { return std::move(stop_); }
+
+ private:
+  std::optional<python::Failure> stop_;
+};
+
+// Runs `send(stop)`, a service operation that touches no Python, with the GIL released and
+// `stop` watching for signals; its error becomes RuntimeError, unless a signal handler raised
+// meanwhile, whose exception is raised instead.
 template <class Send>
-auto send_without_gil(Send&& send) -> python::PyResult<typename decltype(send())::value_type> {
-  auto result = python::without_gil(std::forward<Send>(send));
+auto send_without_gil(Send&& send)
+    -> python::PyResult<typename decltype(send(http::StopCheck{}))::value_type> {
+  SignalWatch watch;
+  const http::StopCheck stop = [&] { return watch.should_stop(); };
+  auto result = python::without_gil([&] { return std::forward<Send>(send)(stop); });
+  if (auto reason = watch.take_stop()) return python::failed(std::move(*reason));
   if (auto handled = python::run_signal_handlers(); !handled) {
     return python::failed(std::move(handled.error()));
   }
@@ -27,7 +49,8 @@ auto send_without_gil(Send&& send) -> python::PyResult<typename decltype(send())
 }
 
 // poll_until_done against the service with the GIL released, taken only to call the callback
-// with (message, progress) and to run the signal handlers after each request and each pause.
+// with (message, progress) and to run the signal handlers during and after each request and
+// each pause.
 // The callback's exceptions are dropped (see call_dropping_exceptions); a KeyboardInterrupt or
 // SystemExit from it, or the exception of a signal handler, ends the run and is raised as it
 // is. The loop's errors become RuntimeError.

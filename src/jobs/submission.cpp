@@ -8,7 +8,7 @@
 namespace vyr::jobs {
 
 Result<std::int64_t> submit_payload(std::string_view base_url, std::string_view api_key,
-                                    std::string_view payload_json) {
+                                    std::string_view payload_json, const http::StopCheck& stop) {
   auto client = http::create_client();
   if (!client) return std::unexpected(client.error());
   http::HttpRequest request;
@@ -22,7 +22,7 @@ Result<std::int64_t> submit_payload(std::string_view base_url, std::string_view 
                      {"Content-Type", "application/gzip"},
                      {"Content-Encoding", "deflate"}};
 
-  auto response = http::send_expecting_success(*client, request);
+  auto response = http::send_expecting_success(*client, request, stop);
   if (!response) return std::unexpected(response.error());
   const std::string parse_error = "Parse error: " + std::string(http::kDecodingError);
   if (!response->body) return fail(parse_error);

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <exception>
+#include <new>
 #include <optional>
 #include <tuple>
 #include <type_traits>
@@ -67,6 +68,9 @@ PyObject* guarded(Call&& call) {
     PyResult<Object> result = call();
     if (result) return result->release();
     std::move(result.error()).raise();
+  } catch (const std::bad_alloc&) {
+    // Memory ran out in C++ code: the caller may free some and go on, as after Python's own.
+    PyErr_NoMemory();
   } catch (const std::exception& abort) {
     raise_panic(abort.what());
   } catch (...) {

@@ -1,5 +1,6 @@
-// Timeouts of the HTTP client against a local socket that stops answering; the client's
-// timeout is shortened so that the test takes about a second per case.
+// Timeouts and stop checks of the HTTP client against a local socket that stops answering;
+// the client's timeout is shortened, or a stop check ends the wait, so that each case takes
+// less than a second.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -88,6 +89,19 @@ TEST(HttpTimeout, BodyStallingAfterTheHeadIsADecodingError) {
   EXPECT_EQ(response->status, 200);
   ASSERT_FALSE(response->body);
   EXPECT_EQ(response->body.error().message, "error decoding response body");
+}
+
+TEST(HttpTimeout, AStopCheckEndsTheWaitLongBeforeTheTimeout) {
+  StallingServer server("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc");
+  auto client = vyr::http::HttpClient::create(30s);
+  ASSERT_TRUE(client);
+  vyr::http::HttpRequest request;
+  request.url = server.url("/ping");
+  int checks = 0;
+  const auto response = client->send(request, [&] { return ++checks == 3; });
+  ASSERT_FALSE(response);
+  EXPECT_EQ(response.error().message, vyr::http::kRequestStopped);
+  EXPECT_EQ(checks, 3);
 }
 
 }  // namespace

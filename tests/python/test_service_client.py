@@ -225,6 +225,7 @@ TAKEN_BY_ALL = b'{"job_id": 5, "status": "completed", "result": 1}'
     b"HTTP/1.1 200 OK\r\nContent-Length : 7\r\nContent-Length: 3\r\n\r\nPONG-ok",
     b"HTTP/1.1 200 OK\r\nContent-Length\t: 7\r\nContent-Length: 3\r\n\r\nPONG-ok",
     b"HTTP/1.1 200 OK\r\nContent-Length 7\r\nContent-Length: 3\r\n\r\nPONG-ok",
+    b"HTTP/1.1 200 OK\r\n: x\r\nContent-Length: 3\r\n\r\nPONG-ok",
     # An interim answer is no final one, whatever follows it on the connection.
     b"HTTP/1.1 101 Switching Protocols\r\nConnection: upgrade\r\nUpgrade: h2c\r\n\r\n"
     + TAKEN_BY_ALL,
@@ -262,9 +263,17 @@ def test_a_redirect_hop_closed_unanswered_is_sent_once_and_fails(
     assert service.jobs == {}
 
 
-@pytest.mark.parametrize("lengths", [["5", "5"], ["5, 5"], ["5,5", " 05 "], ["5", "5,"]])
-def test_content_lengths_that_agree_are_one_length(service, lengths):
-    head = "".join("Content-Length: %s\r\n" % length for length in lengths)
+@pytest.mark.parametrize("fields", [
+    # Content-Length values that agree are one length.
+    ["Content-Length: 5", "Content-Length: 5"],
+    ["Content-Length: 5, 5"],
+    ["Content-Length: 5,5", "Content-Length:  05 "],
+    ["Content-Length: 5", "Content-Length: 5,"],
+    # Any token character may stand in a field name.
+    ["X~Y: 1", "Content-Length: 5"],
+])
+def test_heads_that_frame_the_body_by_one_length_are_read(service, fields):
+    head = "".join(field + "\r\n" for field in fields)
     service.answer_next(raw=("HTTP/1.1 200 OK\r\n%s\r\nhello" % head).encode())
     assert vyr_utils.ping(service.url) == "hello"
 

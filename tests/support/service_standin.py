@@ -8,7 +8,8 @@ It serves the four endpoints under any base path (routes are matched by their en
 Jobs finish after a configurable number of polls. Every request is recorded (method, target,
 headers in order, body, inflated payload) for tests to inspect. Scripted answers, consumed in
 order, replace the normal handling of the next requests: a given status, body, charset and
-delay, a dropped connection, a body cut short, or raw bytes sent as the whole answer. A path beginning "/hops/N/" answers with a
+delay, a dropped connection, a body cut short or sent a byte at a time, a body without end, or
+raw bytes sent as the whole answer. A path beginning "/hops/N/" answers with a
 redirect to "/hops/N-1/..." and, at N = 0, to the rest of the path, so a base URL ending in
 "/hops/N" costs N + 1 redirects.
 
@@ -82,7 +83,8 @@ class Answer:
     """A scripted answer for one request."""
 
     def __init__(self, status=200, body=b"", content_type="application/json", charset=None,
-                 delay=0.0, drop=False, cut_short=False, headers=(), raw=None):
+                 delay=0.0, drop=False, cut_short=False, headers=(), raw=None, trickle=0.0,
+                 endless=False):
         self.status = status
         self.body = body
         self.content_type = content_type
@@ -92,6 +94,8 @@ class Answer:
         self.cut_short = cut_short  # announce more body than is sent, then close
         self.headers = list(headers)
         self.raw = raw  # bytes written as they are in place of the answer, then the end
+        self.trickle = trickle  # seconds between two bytes of the body
+        self.endless = endless  # no length, and body bytes until the client hangs up
 
     def to_json(self):
         value = dict(vars(self))
@@ -319,6 +323,9 @@ def _handler_for(standin):
                 self.wfile.flush()
                 self.connection.shutdown(socket.SHUT_RDWR)
                 return
+            if answer.endless:
+                self._send_endless(answer)
+                return
             body = answer.body_bytes()
             self.send_response(answer.status)
             content_type = answer.content_type_header()
@@ -330,11 +337,36 @@ def _handler_for(standin):
             if answer.cut_short:
                 self.send_header("Connection", "close")
             self.end_headers()
-            self.wfile.write(body)
-            self.wfile.flush()
+            if answer.trickle:
+                self._trickle(body, answer.trickle)
+            else:
+                self.wfile.write(body)
+                self.wfile.flush()
             if answer.cut_short:
                 self.close_connection = True
                 self.connection.shutdown(socket.SHUT_RDWR)
+
+        def _trickle(self, body, pause):
+            self.close_connection = True
+            try:
+                for index in range(len(body)):
+                    self.wfile.write(body[index:index + 1])
+                    self.wfile.flush()
+                    standin._wait(pause)
+            except OSError:
+                pass  # the client hung up
+
+        def _send_endless(self, answer):
+            self.close_connection = True
+            self.send_response(answer.status)
+            self.send_header("Content-Type", answer.content_type_header())
+            self.end_headers()
+            chunk = b"x" * (1 << 20)
+            try:
+                while not standin._stopping.is_set():
+                    self.wfile.write(chunk)
+            except OSError:
+                pass  # the client hung up
 
         do_GET = _serve
         do_POST = _serve
