@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "lookups/search/expression.hpp"
 #include "lookups/search/line_search.hpp"
 #include "lookups/search/literal_scanner.hpp"
+#include "lookups/search/substring_finder.hpp"
 
 namespace {
 
@@ -18,6 +20,7 @@ using vyr::search::LiteralScanner;
 using vyr::search::parse_pattern;
 using vyr::search::required_literals;
 using vyr::search::RequiredLiterals;
+using vyr::search::SubstringFinder;
 
 std::optional<RequiredLiterals> literals_of(const std::string& pattern) {
   auto tree = parse_pattern(pattern);
@@ -117,6 +120,28 @@ TEST(LiteralScanner, FindsEveryOccurrence) {
   EXPECT_FALSE(scanner->found_in("aaa"));
   EXPECT_FALSE(LiteralScanner::build({}));
   EXPECT_FALSE(LiteralScanner::build({"a", ""}));
+}
+
+// The finder skips to its needle's rarest byte; wherever that byte sits in the needle, and
+// however often it occurs without the rest (which hands the search to memmem), it finds
+// what a plain search finds.
+TEST(SubstringFinder, FindsWhatAPlainSearchFinds) {
+  const std::string many_false_starts = std::string(5000, 'q') + "zq";
+  for (const auto& [needle, text] : std::initializer_list<std::pair<std::string, std::string>>{
+           {"zq", many_false_starts}, {"qz", many_false_starts}, {"abc", "ab"}, {"x", ""}}) {
+    EXPECT_EQ(SubstringFinder(needle).find(text), std::string_view(text).find(needle)) << needle;
+  }
+  std::mt19937 random(11);
+  const char alphabet[] = {'a', 'e', ' ', '%', '\xC4', '\xB1', '\n'};
+  for (int round = 0; round < 3000; ++round) {
+    std::string text(random() % 300, ' ');
+    for (char& c : text) c = alphabet[random() % 7];
+    std::string needle(1 + random() % 4, ' ');
+    for (char& c : needle) c = alphabet[random() % 7];
+    const std::size_t from = random() % (text.size() + 2);
+    ASSERT_EQ(SubstringFinder(needle).find(text, from), std::string_view(text).find(needle, from))
+        << "needle [" << needle << "] text [" << text << "] from " << from;
+  }
 }
 
 // All ASCII case variants of a text are matched as one; some of them only as given.
