@@ -28,6 +28,12 @@ std::optional<RequiredLiterals> literals_of(const std::string& pattern) {
   return tree ? required_literals(*tree) : std::nullopt;
 }
 
+std::string repeated(const std::string& text, int count) {
+  std::string copies;
+  for (int i = 0; i < count; ++i) copies += text;
+  return copies;
+}
+
 struct LiteralCase {
   std::string pattern;
   std::optional<std::vector<std::string>> literals;  // sorted; none: no prefilter
@@ -55,7 +61,10 @@ TEST(RequiredLiterals, FindsWhatEveryMatchContains) {
       // a string that holds another adds nothing
       {"(?:ab){1,3}", Set{"ab"}, true},
       {"(?:foo)?bar?", Set{"ba"}, true},
-      {"(?:ab){2,}", Set{"ab"}, false},
+      // a repetition requires as many copies in a row as fit in one string
+      {"(?:ab){2,}", Set{"abab"}, false},
+      {"x{999}", Set{repeated("x", 64)}, false},
+      {"(?:ab){100,}c", Set{repeated("ab", 32)}, false},
       // a required inner literal; assertions take no text but make holding it not enough
       {"^\\s*#\\s*include\\s*<[\\w/]+\\.h>", Set{"include"}, false},
       {"^foo$", Set{"foo"}, false},
