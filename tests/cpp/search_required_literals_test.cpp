@@ -131,13 +131,19 @@ TEST(LiteralScanner, FindsEveryOccurrence) {
   EXPECT_FALSE(LiteralScanner::build({"a", ""}));
 }
 
-// The finder skips to its needle's rarest byte; wherever that byte sits in the needle, and
-// however often it occurs without the rest (which hands the search to memmem), it finds
-// what a plain search finds.
+// The finder skips to its needle's rarest byte (or leaves a long needle to memmem); wherever
+// that byte sits in the needle, and however often it occurs without the rest (which hands
+// the search to memmem), it finds what a plain search finds.
 TEST(SubstringFinder, FindsWhatAPlainSearchFinds) {
   const std::string many_false_starts = std::string(5000, 'q') + "zq";
   for (const auto& [needle, text] : std::initializer_list<std::pair<std::string, std::string>>{
-           {"zq", many_false_starts}, {"qz", many_false_starts}, {"abc", "ab"}, {"x", ""}}) {
+           {"zq", many_false_starts},
+           {"qz", many_false_starts},
+           {"abc", "ab"},
+           {"x", ""},
+           {repeated("x", 20), repeated("x", 19) + "y" + repeated("x", 20)},  // a long one
+           {"import os", "import o import os"},
+           {"import os", "import os"}}) {
     EXPECT_EQ(SubstringFinder(needle).find(text), std::string_view(text).find(needle)) << needle;
   }
   std::mt19937 random(11);

@@ -23,6 +23,17 @@ std::size_t rarest_byte(std::string_view needle) {
   return rarest;
 }
 
+// memmem skips ahead by up to a needle's length, which for a long needle (or one whose
+// rarest byte is still common) beats stopping at each occurrence of that byte.
+constexpr std::size_t kLongNeedle = 16;
+constexpr std::size_t kFairlyLongNeedle = 6;
+constexpr std::size_t kRareRank = 24;
+
+bool skips_to_rare_byte(std::string_view needle, std::size_t rarest) {
+  if (needle.size() >= kLongNeedle) return false;
+  return needle.size() < kFairlyLongNeedle || frequency_rank(needle[rarest]) >= kRareRank;
+}
+
 // Past this many false starts, and more than one every so many bytes, the rare byte is not
 // rare in this text and memmem takes over.
 constexpr std::size_t kFalseStartsAllowed = 64;
@@ -31,18 +42,20 @@ constexpr std::size_t kBytesPerFalseStart = 16;
 }  // namespace
 
 SubstringFinder::SubstringFinder(std::string needle)
-    : needle_(std::move(needle)), rare_(rarest_byte(needle_)) {}
+    : needle_(std::move(needle)), rare_(rarest_byte(needle_)) {
+  if (!skips_to_rare_byte(needle_, rare_)) rare_ = kMemmem;
+}
 
 std::size_t SubstringFinder::find(std::string_view text, std::size_t from) const {
   const std::size_t length = needle_.size();
   if (from > text.size() || text.size() - from < length) return std::string_view::npos;
+  if (rare_ == kMemmem) return memmem_from(text, from);
   const char* const data = text.data();
   const std::size_t last_start = text.size() - length;
   std::size_t start = from;
   std::size_t false_starts = 0;
   while (start <= last_start) {
-    const void* found =
-        memchr(data + start + rare_, needle_[rare_], last_start - start + 1);
+    const void* found = memchr(data + start + rare_, needle_[rare_], last_start - start + 1);
     if (found == nullptr) return std::string_view::npos;
     const std::size_t candidate =
         static_cast<std::size_t>(static_cast<const char*>(found) - data) - rare_;
@@ -50,12 +63,17 @@ std::size_t SubstringFinder::find(std::string_view text, std::size_t from) const
     start = candidate + 1;
     if (++false_starts > kFalseStartsAllowed &&
         false_starts * kBytesPerFalseStart > start - from) {
-      const void* rest = memmem(data + start, text.size() - start, needle_.data(), length);
-      return rest == nullptr ? std::string_view::npos
-                             : static_cast<std::size_t>(static_cast<const char*>(rest) - data);
+      return memmem_from(text, start);
     }
   }
   return std::string_view::npos;
+}
+
+std::size_t SubstringFinder::memmem_from(std::string_view text, std::size_t from) const {
+  const void* found =
+      memmem(text.data() + from, text.size() - from, needle_.data(), needle_.size());
+  return found == nullptr ? std::string_view::npos
+                          : static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
 }
 
 }  // namespace vyr::search

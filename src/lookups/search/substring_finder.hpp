@@ -1,7 +1,7 @@
 // Finding one string in a text: the text is skipped through with memchr for the string's
 // rarest byte (in code and prose), and each place that byte occurs is compared in full.
 // memmem compares pairs of bytes as it goes, several times slower where the rare byte is
-// seldom found.
+// seldom found; it stays for long strings, which it skips through by their length.
 #pragma once
 
 #include <cstddef>
@@ -21,8 +21,12 @@ class SubstringFinder {
   const std::string& needle() const { return needle_; }
 
  private:
+  static constexpr std::size_t kMemmem = std::string_view::npos;
+
+  std::size_t memmem_from(std::string_view text, std::size_t from) const;
+
   std::string needle_;
-  std::size_t rare_;  // the offset in the needle of the byte memchr looks for
+  std::size_t rare_;  // the offset in the needle of the byte memchr looks for, or kMemmem
 };
 
 }  // namespace vyr::search
