@@ -194,21 +194,30 @@ TEST(Prefilter, LeavesTheDecisionToThePatternWhenItIsNotComplete) {
 }
 
 // Every compiled pattern that requires strings carries its prefilter, whether or not its
-// line form is a program of its own; a plain literal needs none.
+// line form is a program of its own; a plain literal needs none. A whole text is not scanned
+// for the strings when the pattern looks at the text's start alone.
 TEST(Prefilter, IsBuiltForEveryFormOfCompiledPattern) {
   const struct {
     const char* pattern;
     bool has_prefilter;
+    bool at_text_start = false;
   } cases[] = {
-      {"(?i)\xC3\xA9", true},       // no anchors: one program for both forms
-      {"^\\s*#\\s*include", true},  // anchors: a line form of its own
-      {"import os", false},         // found by substring search
-      {"\\w{50}", false},           // nothing required
+      {"(?i)\xC3\xA9", true},             // no anchors: one program for both forms
+      {"^\\s*#\\s*include", true, true},  // anchors: a line form of its own
+      {"import os", false},                // found by substring search
+      {"\\w{50}", false},                  // nothing required
+      {"(?m)^#!", true, false},            // every line start
+      {"(?i)(?:\\A#!|^(?:ab)c)", true, true},
+      {"^#!|ab", true, false},
+      {"(?m:(?-m)^#!)", true, true},
   };
   for (const auto& c : cases) {
     const auto expression = compile_expression(c.pattern);
     ASSERT_TRUE(expression) << c.pattern;
     EXPECT_EQ(expression->prefilter.has_value(), c.has_prefilter) << c.pattern;
+    if (expression->prefilter) {
+      EXPECT_EQ(expression->prefilter->at_text_start, c.at_text_start) << c.pattern;
+    }
   }
 }
 

@@ -167,7 +167,7 @@ void for_each_matching_line(std::string_view text, const Expression& expression,
 }
 
 bool text_matches(std::string_view text, const Expression& expression) {
-  if (expression.prefilter && !expression.literal) {
+  if (expression.prefilter && !expression.literal && !expression.prefilter->at_text_start) {
     if (!expression.prefilter->scanner.found_in(text)) return false;
     if (expression.prefilter->complete) return true;
   }
