@@ -55,7 +55,8 @@ Result<Expression> compile_expression(std::string_view pattern) {
 
 bool matches_anywhere(const Expression& expression, std::string_view text) {
   if (expression.literal) return expression.literal->find(text) != std::string_view::npos;
-  return re2::RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), *expression.exact);
+  return expression.exact->Match(re2::StringPiece(text.data(), text.size()), 0, text.size(),
+                                 re2::RE2::UNANCHORED, nullptr, 0);
 }
 
 std::string glob_to_regex(std::string_view file_pattern) {
