@@ -204,9 +204,9 @@ TEST(Prefilter, IsBuiltForEveryFormOfCompiledPattern) {
   } cases[] = {
       {"(?i)\xC3\xA9", true},             // no anchors: one program for both forms
       {"^\\s*#\\s*include", true, true},  // anchors: a line form of its own
-      {"import os", false},                // found by substring search
-      {"\\w{50}", false},                  // nothing required
-      {"(?m)^#!", true, false},            // every line start
+      {"import os", false},               // found by substring search
+      {"\\w{50}", false},                 // nothing required
+      {"(?m)^#!", true, false},           // every line start
       {"(?i)(?:\\A#!|^(?:ab)c)", true, true},
       {"^#!|ab", true, false},
       {"(?m:(?-m)^#!)", true, true},

@@ -25,8 +25,9 @@ bool starts_at_text_start(const PatternNode& node, uint8_t flags) {
       }
       return false;
     case NodeKind::kAlternation:
-      return std::all_of(node.children.begin(), node.children.end(),
-                         [&](const PatternNode& branch) { return starts_at_text_start(branch, flags); });
+      return std::all_of(
+          node.children.begin(), node.children.end(),
+          [&](const PatternNode& branch) { return starts_at_text_start(branch, flags); });
     default:
       return false;
   }

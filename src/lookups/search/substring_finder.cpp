@@ -61,8 +61,7 @@ std::size_t SubstringFinder::find(std::string_view text, std::size_t from) const
         static_cast<std::size_t>(static_cast<const char*>(found) - data) - rare_;
     if (memcmp(data + candidate, needle_.data(), length) == 0) return candidate;
     start = candidate + 1;
-    if (++false_starts > kFalseStartsAllowed &&
-        false_starts * kBytesPerFalseStart > start - from) {
+    if (++false_starts > kFalseStartsAllowed && false_starts * kBytesPerFalseStart > start - from) {
       return memmem_from(text, start);
     }
   }
