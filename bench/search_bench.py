@@ -13,6 +13,7 @@ many hits against the size of the result's own objects.
 """
 
 import argparse
+import collections
 import os
 import statistics
 import subprocess
@@ -32,18 +33,27 @@ EXCEPTIONS = [
     "NotImplementedError", "ZeroDivisionError", "PermissionError", "FileNotFoundError",
     "TimeoutError", "UnicodeDecodeError", "OverflowError", "RecursionError",
 ]
-# (label, pattern, grep flag or None); more rows may be added here.
+# A row: its label, the pattern, grep's flag for it (no grep run without one) and the file
+# pattern the search is limited to (rg's -g, grep's --include).
+Row = collections.namedtuple("Row", "label pattern grep_flag file_pattern", defaults=(None, None))
 ROWS = [
-    ("literal", "import os", "-F"),
-    ("regex", r"def \w+_\w+\(self, \w+", "-P"),
-    ("repeated Unicode class", r"\w{50}", "-P"),
-    ("case-insensitive non-ASCII", "(?i)é", None),
-    ("case-insensitive word", "(?i)müller", None),
-    ("case-insensitive ASCII", "(?i)todo", None),
-    ("20 literals", "|".join(EXCEPTIONS), None),
-    ("inner literal", r"^\s*#\s*include\s*<[\w/]+\.h>", None),
-    ("many hits, literal", "e", None),
-    ("many hits, class", r"\w", None),
+    Row("literal", "import os", "-F"),
+    Row("regex", r"def \w+_\w+\(self, \w+", "-P"),
+    Row("repeated Unicode class", r"\w{50}", "-P"),
+    Row("case-insensitive non-ASCII", "(?i)é"),
+    Row("case-insensitive word", "(?i)müller"),
+    Row("case-insensitive ASCII", "(?i)todo"),
+    Row("20 literals", "|".join(EXCEPTIONS)),
+    Row("inner literal", r"^\s*#\s*include\s*<[\w/]+\.h>"),
+    Row("many hits, literal", "e"),
+    Row("many hits, class", r"\w"),
+    Row("a thousand copies", "x{999}"),
+    Row("a hundred thousand copies", "x{99999}"),
+    Row("case-insensitive dotless i", "(?i)ı"),
+    Row("format placeholder", r"%\(\w+\)s"),
+    Row("hex number", "0x[0-9a-fA-F]+"),
+    Row("first line, one file type", "^#!", None, "*.py"),
+    Row("long word run before a literal", r"\w{3,120}Error"),
 ]
 MANY_HITS = 100_000  # rows with more hits than this aim at 1.5x rather than 1.0x
 
@@ -66,29 +76,32 @@ def command_lines(command):
     return completed.stdout.count(b"\n")
 
 
-def rg(mode, pattern, roots):
-    return ["rg", "-j1", "--hidden", "--no-config", mode, "-e", pattern] + roots
+def rg(mode, row, roots):
+    files = ["-g", row.file_pattern] if row.file_pattern else []
+    return ["rg", "-j1", "--hidden", "--no-config", mode, *files, "-e", row.pattern] + roots
 
 
-def grep(mode, flag, pattern, roots):
-    return ["grep", "-r" + mode + flag[1:], "-e", pattern] + roots
+def grep(mode, row, roots):
+    files = ["--include=" + row.file_pattern] if row.file_pattern else []
+    return ["grep", "-r" + mode + row.grep_flag[1:], *files, "-e", row.pattern] + roots
 
 
-def measure_row(vyr_utils, pattern, grep_flag, roots, runs):
+def measure_row(vyr_utils, row, roots, runs):
     """For rg_search (lines) and rg_search_files (files): the module's time and count, and
     each peer's name, time and count."""
     def module_lines():
-        return sum(len(vyr_utils.rg_search(root, pattern, None)) for root in roots)
+        return sum(len(vyr_utils.rg_search(root, row.pattern, row.file_pattern)) for root in roots)
 
     def module_files():
-        return sum(len(vyr_utils.rg_search_files(root, pattern, None)) for root in roots)
+        return sum(len(vyr_utils.rg_search_files(root, row.pattern, row.file_pattern))
+                   for root in roots)
 
     measured = []
     for function, module_action, mode in (("rg_search", module_lines, "n"),
                                           ("rg_search_files", module_files, "l")):
-        peers = [("rg -j1", rg("-" + mode, pattern, roots))]
-        if grep_flag:
-            peers.append(("grep -r" + mode + grep_flag[1:], grep(mode, grep_flag, pattern, roots)))
+        peers = [("rg -j1", rg("-" + mode, row, roots))]
+        if row.grep_flag:
+            peers.append(("grep -r" + mode + row.grep_flag[1:], grep(mode, row, roots)))
         actions = [module_action] + [
             (lambda command=command: command_lines(command)) for _, command in peers
         ]
@@ -104,10 +117,10 @@ def print_tree(vyr_utils, name, roots, rows, runs):
     print(f"  {'pattern':<34} {'function':<16} {'ms':>8} {'rg ms':>8} {'ratio':>6} "
           f"{'goal':>5} {'count':>8}  notes")
     over_goal = 0
-    for label, pattern, grep_flag in rows:
-        shown = pattern if len(pattern) <= 32 else pattern[:29] + "..."
-        for function, seconds, found, peers in measure_row(vyr_utils, pattern, grep_flag, roots,
-                                                           runs):
+    for row in rows:
+        shown = row.pattern + (f" in {row.file_pattern}" if row.file_pattern else "")
+        shown = shown if len(shown) <= 32 else shown[:29] + "..."
+        for function, seconds, found, peers in measure_row(vyr_utils, row, roots, runs):
             rg_name, rg_seconds, rg_found = peers[0]
             ratio = seconds / rg_seconds
             goal = 1.5 if found > MANY_HITS else 1.0
@@ -173,7 +186,8 @@ def main():
     sys.path.insert(0, args.build)
     import vyr_utils
 
-    rows = [row for row in ROWS if not args.only or args.only in row[0] or args.only in row[1]]
+    rows = [row for row in ROWS
+            if not args.only or args.only in row.label or args.only in row.pattern]
     for tree in args.tree or DEFAULT_TREES:
         name, _, listed = tree.partition("=")
         roots = [root for root in listed.split(",") if os.path.isdir(root)]

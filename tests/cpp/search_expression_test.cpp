@@ -497,6 +497,7 @@ TEST(Expression, HugeCountsAreDecidedByTheLibrarysMeasure) {
       "(?:a*){1000}{1000}",
       "(?s:.){0,30000}",
       "(?:\\pL|\\d){1000}",
+      "\\w{3,1000}x",  // searched as \w{3}x, measured as written
   };
   for (const std::string& pattern : refused) {
     testing::internal::CaptureStderr();
@@ -532,6 +533,27 @@ TEST(Expression, LargeCountsTheLibraryTakesMatch) {
     auto compiled = compile_expression(pattern);
     ASSERT_TRUE(compiled) << pattern;
     EXPECT_EQ(re2::RE2::PartialMatch(text, *compiled->exact), matches) << pattern;
+  }
+}
+
+// Only whether a text matches is asked, so a repetition at an end of the pattern is
+// searched with its least count; one inside the pattern, or held by an anchor, keeps its own.
+TEST(Expression, RepetitionsAtTheEndsMatchAsWritten) {
+  const MatchCase cases[] = {
+      {"\\w{3,120}Error", "x abcError", true},
+      {"\\w{3,120}Error", "x ab Error", false},
+      {"(?i)Error\\w{2,}", "error_x", true},
+      {"(?i)Error\\w{2,}", "ERRORx.", false},
+      {"(?:\\d{2,4}|x)y", "12y", true},
+      {"xa{2,3}y", "xaaay", true},
+      {"^a{2,3}$", "aaa", true},
+      {"(?:a{1,2}b){2,3}", "abaab", true},
+  };
+  for (const auto& [pattern, text, matches] : cases) {
+    auto compiled = compile_expression(pattern);
+    ASSERT_TRUE(compiled) << pattern;
+    EXPECT_EQ(re2::RE2::PartialMatch(text, *compiled->exact), matches) << pattern;
+    EXPECT_EQ(re2::RE2::PartialMatch(text, *compiled->line_candidates), matches) << pattern;
   }
 }
 

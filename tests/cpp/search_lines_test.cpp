@@ -62,6 +62,12 @@ TEST(MatchingLines, SplitsAtLineFeedsAndNumbersEveryLine) {
       {"^$", "a\r\n\r\nb", {{2, ""}}},
       {"ab", "xab\nab ab\nba", {{1, "xab"}, {2, "ab ab"}}},  // plain text
       {"a\nb", "a\nb", {}},                                  // plain text across lines
+      // the prefilter: case variants, repeated strings, and strings across its windows
+      {"(?i)hello", "HELLO", {{1, "HELLO"}}},
+      {"x(?:ab)*y", "xababy", {{1, "xababy"}}},
+      {"needle|pin",
+       std::string(262141, 'a') + "needle\nneedle\n",
+       {{1, std::string(262141, 'a') + "needle"}, {2, "needle"}}},
   };
   for (const auto& [pattern, text, expected] : cases) {
     EXPECT_EQ(matching_lines(pattern, text), expected) << "pattern " << pattern;

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "lookups/search/expression.hpp"
 #include "lookups/search/line_search.hpp"
 #include "lookups/search/literal_scanner.hpp"
+#include "lookups/search/substring_finder.hpp"
 
 namespace {
 
@@ -18,11 +20,18 @@ using vyr::search::LiteralScanner;
 using vyr::search::parse_pattern;
 using vyr::search::required_literals;
 using vyr::search::RequiredLiterals;
+using vyr::search::SubstringFinder;
 
 std::optional<RequiredLiterals> literals_of(const std::string& pattern) {
   auto tree = parse_pattern(pattern);
   EXPECT_TRUE(tree) << pattern;
   return tree ? required_literals(*tree) : std::nullopt;
+}
+
+std::string repeated(const std::string& text, int count) {
+  std::string copies;
+  for (int i = 0; i < count; ++i) copies += text;
+  return copies;
 }
 
 struct LiteralCase {
@@ -52,7 +61,10 @@ TEST(RequiredLiterals, FindsWhatEveryMatchContains) {
       // a string that holds another adds nothing
       {"(?:ab){1,3}", Set{"ab"}, true},
       {"(?:foo)?bar?", Set{"ba"}, true},
-      {"(?:ab){2,}", Set{"ab"}, false},
+      // a repetition requires as many copies in a row as fit in one string
+      {"(?:ab){2,}", Set{"abab"}, false},
+      {"x{999}", Set{repeated("x", 64)}, false},
+      {"(?:ab){100,}c", Set{repeated("ab", 32)}, false},
       // a required inner literal; assertions take no text but make holding it not enough
       {"^\\s*#\\s*include\\s*<[\\w/]+\\.h>", Set{"include"}, false},
       {"^foo$", Set{"foo"}, false},
@@ -119,6 +131,34 @@ TEST(LiteralScanner, FindsEveryOccurrence) {
   EXPECT_FALSE(LiteralScanner::build({"a", ""}));
 }
 
+// The finder skips to its needle's rarest byte (or leaves a long needle to memmem); wherever
+// that byte sits in the needle, and however often it occurs without the rest (which hands
+// the search to memmem), it finds what a plain search finds.
+TEST(SubstringFinder, FindsWhatAPlainSearchFinds) {
+  const std::string many_false_starts = std::string(5000, 'q') + "zq";
+  for (const auto& [needle, text] : std::initializer_list<std::pair<std::string, std::string>>{
+           {"zq", many_false_starts},
+           {"qz", many_false_starts},
+           {"abc", "ab"},
+           {"x", ""},
+           {repeated("x", 20), repeated("x", 19) + "y" + repeated("x", 20)},  // a long one
+           {"import os", "import o import os"},
+           {"import os", "import os"}}) {
+    EXPECT_EQ(SubstringFinder(needle).find(text), std::string_view(text).find(needle)) << needle;
+  }
+  std::mt19937 random(11);
+  const char alphabet[] = {'a', 'e', ' ', '%', '\xC4', '\xB1', '\n'};
+  for (int round = 0; round < 3000; ++round) {
+    std::string text(random() % 300, ' ');
+    for (char& c : text) c = alphabet[random() % 7];
+    std::string needle(1 + random() % 4, ' ');
+    for (char& c : needle) c = alphabet[random() % 7];
+    const std::size_t from = random() % (text.size() + 2);
+    ASSERT_EQ(SubstringFinder(needle).find(text, from), std::string_view(text).find(needle, from))
+        << "needle [" << needle << "] text [" << text << "] from " << from;
+  }
+}
+
 // All ASCII case variants of a text are matched as one; some of them only as given.
 TEST(LiteralScanner, TakesCaseVariantsAsGiven) {
   const auto all =
@@ -154,21 +194,30 @@ TEST(Prefilter, LeavesTheDecisionToThePatternWhenItIsNotComplete) {
 }
 
 // Every compiled pattern that requires strings carries its prefilter, whether or not its
-// line form is a program of its own; a plain literal needs none.
+// line form is a program of its own; a plain literal needs none. A whole text is not scanned
+// for the strings when the pattern looks at the text's start alone.
 TEST(Prefilter, IsBuiltForEveryFormOfCompiledPattern) {
   const struct {
     const char* pattern;
     bool has_prefilter;
+    bool at_text_start = false;
   } cases[] = {
-      {"(?i)\xC3\xA9", true},       // no anchors: one program for both forms
-      {"^\\s*#\\s*include", true},  // anchors: a line form of its own
-      {"import os", false},         // found by substring search
-      {"\\w{50}", false},           // nothing required
+      {"(?i)\xC3\xA9", true},             // no anchors: one program for both forms
+      {"^\\s*#\\s*include", true, true},  // anchors: a line form of its own
+      {"import os", false},               // found by substring search
+      {"\\w{50}", false},                 // nothing required
+      {"(?m)^#!", true, false},           // every line start
+      {"(?i)(?:\\A#!|^(?:ab)c)", true, true},
+      {"^#!|ab", true, false},
+      {"(?m:(?-m)^#!)", true, true},
   };
   for (const auto& c : cases) {
     const auto expression = compile_expression(c.pattern);
     ASSERT_TRUE(expression) << c.pattern;
     EXPECT_EQ(expression->prefilter.has_value(), c.has_prefilter) << c.pattern;
+    if (expression->prefilter) {
+      EXPECT_EQ(expression->prefilter->at_text_start, c.at_text_start) << c.pattern;
+    }
   }
 }
 

@@ -1,7 +1,5 @@
 #include "lookups/search/expression.hpp"
 
-#include <string.h>
-
 #include "lookups/search/pattern/re2_pattern.hpp"
 #include "lookups/search/pattern/regex_error.hpp"
 
@@ -44,21 +42,21 @@ Result<Expression> compile_expression(std::string_view pattern) {
   if (!exact) return std::unexpected(std::move(exact.error()));
   // A plain literal is found by substring search already.
   std::optional<Prefilter> prefilter = written->literal ? std::nullopt : build_prefilter(pattern);
+  std::optional<SubstringFinder> literal;
+  if (written->literal) literal.emplace(std::move(*written->literal));
   if (written->line_candidates == written->exact) {
-    return Expression{*exact, *exact, std::move(written->literal), std::move(prefilter)};
+    return Expression{*exact, *exact, std::move(literal), std::move(prefilter)};
   }
   auto line_candidates = compile(pattern, written->line_candidates);
   if (!line_candidates) return std::unexpected(std::move(line_candidates.error()));
-  return Expression{std::move(*exact), std::move(*line_candidates), std::move(written->literal),
+  return Expression{std::move(*exact), std::move(*line_candidates), std::move(literal),
                     std::move(prefilter)};
 }
 
 bool matches_anywhere(const Expression& expression, std::string_view text) {
-  if (expression.literal) {
-    const std::string& literal = *expression.literal;
-    return memmem(text.data(), text.size(), literal.data(), literal.size()) != nullptr;
-  }
-  return re2::RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), *expression.exact);
+  if (expression.literal) return expression.literal->find(text) != std::string_view::npos;
+  return expression.exact->Match(re2::StringPiece(text.data(), text.size()), 0, text.size(),
+                                 re2::RE2::UNANCHORED, nullptr, 0);
 }
 
 std::string glob_to_regex(std::string_view file_pattern) {

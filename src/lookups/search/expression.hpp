@@ -11,6 +11,7 @@
 
 #include "common/error.hpp"
 #include "lookups/search/prefilter.hpp"
+#include "lookups/search/substring_finder.hpp"
 
 namespace vyr::search {
 
@@ -22,7 +23,7 @@ struct Expression {
   std::shared_ptr<const re2::RE2> line_candidates;
   // The text to find when the pattern means plain text, case and all; a
   // substring search finds it in linear time whatever it repeats.
-  std::optional<std::string> literal;
+  std::optional<SubstringFinder> literal;
   // What text holds every match, for skipping the rest; see prefilter.hpp.
   std::optional<Prefilter> prefilter;
 };

@@ -1,7 +1,5 @@
 #include "lookups/search/line_search.hpp"
 
-#include <string.h>
-
 #include <algorithm>
 #include <optional>
 #include <vector>
@@ -28,12 +26,9 @@ struct Span {
 std::optional<Span> next_candidate(std::string_view text, std::size_t from,
                                    const Expression& expression) {
   if (expression.literal) {
-    const std::string& literal = *expression.literal;
-    const void* found =
-        memmem(text.data() + from, text.size() - from, literal.data(), literal.size());
-    if (found == nullptr) return std::nullopt;
-    const auto begin = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-    return Span{begin, begin + literal.size()};
+    const std::size_t begin = expression.literal->find(text, from);
+    if (begin == std::string_view::npos) return std::nullopt;
+    return Span{begin, begin + expression.literal->needle().size()};
   }
   re2::StringPiece found;
   if (!expression.line_candidates->Match(re2::StringPiece(text.data(), text.size()), from,
@@ -172,7 +167,7 @@ void for_each_matching_line(std::string_view text, const Expression& expression,
 }
 
 bool text_matches(std::string_view text, const Expression& expression) {
-  if (expression.prefilter && !expression.literal) {
+  if (expression.prefilter && !expression.literal && !expression.prefilter->at_text_start) {
     if (!expression.prefilter->scanner.found_in(text)) return false;
     if (expression.prefilter->complete) return true;
   }

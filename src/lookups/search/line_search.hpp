@@ -18,8 +18,9 @@ using LineVisitor = std::function<void(std::size_t number, std::string_view line
 void for_each_matching_line(std::string_view text, const Expression& expression,
                             const LineVisitor& on_line);
 
-// Whether the expression finds a match in the text taken as a whole: the prefilter first,
-// then the pattern where the prefilter does not decide.
+// Whether the expression finds a match in the text taken as a whole: the prefilter first
+// (unless the pattern looks at the text's start alone), then the pattern where the
+// prefilter does not decide.
 bool text_matches(std::string_view text, const Expression& expression);
 
 // The first `max_chars` characters of UTF-8 text.

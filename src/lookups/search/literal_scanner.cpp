@@ -1,7 +1,6 @@
 #include "lookups/search/literal_scanner.hpp"
 
 #include <hs.h>
-#include <string.h>
 
 #include <algorithm>
 #include <limits>
@@ -75,8 +74,8 @@ std::optional<LiteralScanner> LiteralScanner::build(const std::vector<std::strin
   LiteralScanner scanner;
   // One string needs no matcher to be compiled (which takes milliseconds).
   if (input.texts.size() == 1 && input.flags.front() == 0) {
-    scanner.single_ = input.texts.front();
-    scanner.lengths_.push_back(scanner.single_.size());
+    scanner.single_.emplace(input.texts.front());
+    scanner.lengths_.push_back(input.texts.front().size());
     return scanner;
   }
   std::vector<const char*> texts;
@@ -104,13 +103,11 @@ std::optional<LiteralScanner> LiteralScanner::build(const std::vector<std::strin
 // Calls on_match(string id, end offset in text) until it returns false.
 template <class OnMatch>
 void LiteralScanner::scan(std::string_view text, OnMatch on_match) const {
-  if (!database_) {
+  if (single_) {
     for (std::size_t from = 0; from < text.size();) {
-      const void* found =
-          memmem(text.data() + from, text.size() - from, single_.data(), single_.size());
-      if (found == nullptr) return;
-      const auto start = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-      if (!on_match(0u, start + single_.size())) return;
+      const std::size_t start = single_->find(text, from);
+      if (start == std::string_view::npos) return;
+      if (!on_match(0u, start + lengths_.front())) return;
       from = start + 1;
     }
     return;

@@ -1,5 +1,5 @@
 // Finding any of a set of strings in a text at once (Hyperscan's literal matcher, which
-// skips through text with SIMD instructions; a plain substring search for one string).
+// skips through text with SIMD instructions; a SubstringFinder for one string).
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "lookups/search/substring_finder.hpp"
 
 struct hs_database;
 struct hs_scratch;
@@ -40,7 +42,7 @@ class LiteralScanner {
   template <class OnMatch>
   void scan(std::string_view text, OnMatch on_match) const;
 
-  std::string single_;  // the one string, found with memmem, when there is no database
+  std::optional<SubstringFinder> single_;  // the one string, when there is no database
   std::unique_ptr<hs_database, FreeDatabase> database_;
   std::unique_ptr<hs_scratch, FreeScratch> scratch_;
   std::vector<std::size_t> lengths_;  // by string id

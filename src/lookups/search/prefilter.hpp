@@ -13,6 +13,10 @@ struct Prefilter {
   LiteralScanner scanner;
   // Whether holding one of the strings is itself a match (see RequiredLiterals).
   bool complete;
+  // Whether every match starts where the whole text starts (\A, or ^ outside multi-line
+  // mode, comes first on every way through the pattern): the pattern looks at the text's
+  // start alone, which is quicker than scanning it whole for the strings.
+  bool at_text_start;
 };
 
 // The prefilter of a pattern that compiles; none when no useful set of strings is required.

@@ -7,6 +7,7 @@
 #include "common/utf8.hpp"
 #include "lookups/search/pattern/code_point_set.hpp"
 #include "lookups/search/pattern/compiled_size.hpp"
+#include "lookups/search/pattern/end_repetitions.hpp"
 #include "lookups/search/pattern/unicode_classes.hpp"
 #include "lookups/search/pattern/word_boundaries.hpp"
 
@@ -456,6 +457,13 @@ std::expected<Re2Pattern, PatternError> read_pattern(std::string_view pattern) {
     return std::unexpected(PatternError{std::string(), tree->span, std::nullopt, true});
   // The dialect's own refusals come first: it has none for word boundaries.
   if (const auto& refused = translator.boundaries().refusal()) return std::unexpected(*refused);
+  // What is searched can be less than what was read, and is kept only when written in full.
+  if (shorten_end_repetitions(*tree)) {
+    flags = flag::kUnicode;
+    Translator shorter(*tree, true);
+    auto shortened = shorter.translate(*tree, flags, kRepeatBudget);
+    if (shortened && !shorter.boundaries().refusal()) fragment = std::move(shortened);
+  }
   Re2Pattern written{std::move(fragment->exact), std::move(fragment->line_candidates),
                      std::nullopt};
   if (fragment->literal && !fragment->literal->empty())

@@ -80,6 +80,21 @@ void consider(std::optional<Strings>& best, const std::optional<Strings>& candid
   if (!best || is_better(*candidate, *best)) best = candidate;
 }
 
+// The strings repeated as many times in a row as fit, at most `count` times; none for a
+// count of 0. Strings that are not empty make each round longer, so the rounds are few.
+std::optional<Strings> longest_power(const Strings& strings, uint32_t count) {
+  std::optional<Strings> power;
+  Strings next = strings;
+  for (uint32_t round = 1; round <= count; ++round) {
+    power = std::move(next);
+    if (round == count) break;
+    auto longer = product(*power, strings);
+    if (!longer) break;
+    next = std::move(*longer);
+  }
+  return power;
+}
+
 Facts known_strings(Strings strings, bool complete) {
   Facts facts{std::move(strings), complete, std::nullopt};
   consider(facts.required, facts.strings);
@@ -206,11 +221,15 @@ class Extractor {
   }
 
   // Every count from min to max, when the child's strings are few; a part that repeats at
-  // least once requires what the child requires.
+  // least once requires what the child requires, and as many copies of its strings in a row
+  // as fit (x{999} requires 64 x).
   Facts repetition(const PatternNode& node, uint8_t& flags) {
     Facts child = facts(node.children.front(), flags);
     Facts whole{std::nullopt, child.complete, std::nullopt};
     if (node.min > 0) whole.required = child.required;
+    if (child.strings && is_usable(*child.strings)) {
+      consider(whole.required, longest_power(*child.strings, node.min));
+    }
     if (!child.strings || !node.max) return whole;
     if (*child.strings == Strings{""}) return known_strings({""}, child.complete);
     std::optional<Strings> all = Strings{};
