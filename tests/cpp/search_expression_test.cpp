@@ -264,6 +264,12 @@ TEST(Expression, WordBoundariesHoldWhereTheDialectSaysTheyDo) {
       {"(?-u)\\B", "11111111"},
       {"(?m)^\\bfoo", "11010010"},
       {"foo\\b{end-half}", "11101100"},
+      // Parts at the ends that match the empty text change nothing about whether a text
+      // matches, so they leave the boundaries beside them to the text.
+      {"a?\\bfoo", "11010110"},
+      {".*\\bfoo\\b.*", "11000100"},
+      {"foo\\b\\s?", "11101100"},
+      {"(?:x|.*)\\bfoo", "11010110"},
   };
   for (const auto& [pattern, expected] : cases) {
     auto compiled = compile_expression(pattern);
@@ -390,11 +396,11 @@ TEST(Expression, RefusesWhatTheDialectRefusesWithItsTextAndMarker) {
       // What this search cannot run: a word boundary whose neighbours the pattern does not fix.
       {"\\b.\\b", message("\\b.\\b", "^^", kBoundary)},
       {"x.\\b", message("x.\\b", "  ^^", kBoundary)},
-      {"a?\\bfoo", message("a?\\bfoo", "  ^^", kBoundary)},
+      {" a?\\bfoo", message(" a?\\bfoo", "   ^^", kBoundary)},
       {"(?:\\bfoo)+", message("(?:\\bfoo)+", "   ^^", kBoundary)},
       {"\\b\\bfoo", message("\\b\\bfoo", "  ^^", kBoundary)},
       {"foo|\\B", message("foo|\\B", "    ^^", kBoundary)},
-      {"(?-u)a?\\B", message("(?-u)a?\\B", "       ^^", kBoundary)},
+      {"(?-u)foo|\\B", message("(?-u)foo|\\B", "         ^^", kBoundary)},
       {"\\<.", message("\\<.", "^^", kStartOrEnd)},
       {".\\b{end}", message(".\\b{end}", " ^^^^^^^", kStartOrEnd)},
       {"(?-u:\\<)[a\xC3\xA9]", message("(?-u:\\<)[a\xC3\xA9]", "     ^^", kStartOrEnd)},

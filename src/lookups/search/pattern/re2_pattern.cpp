@@ -7,6 +7,7 @@
 #include "common/utf8.hpp"
 #include "lookups/search/pattern/code_point_set.hpp"
 #include "lookups/search/pattern/compiled_size.hpp"
+#include "lookups/search/pattern/empty_ends.hpp"
 #include "lookups/search/pattern/unicode_classes.hpp"
 #include "lookups/search/pattern/word_boundaries.hpp"
 
@@ -449,13 +450,20 @@ std::expected<Re2Pattern, PatternError> read_pattern(std::string_view pattern) {
   // The size is decided first but reported last: a fault anywhere in the pattern comes first.
   const bool too_large = compiled_size(*tree, kPatternSizeLimit) > kPatternSizeLimit;
   uint8_t flags = flag::kUnicode;
-  Translator translator(*tree, !too_large);
-  auto fragment = translator.translate(*tree, flags, kRepeatBudget);
+  std::optional<Translator> translator(std::in_place, *tree, !too_large);
+  auto fragment = translator->translate(*tree, flags, kRepeatBudget);
   if (!fragment) return std::unexpected(std::move(fragment.error()));
   if (too_large)
     return std::unexpected(PatternError{std::string(), tree->span, std::nullopt, true});
+  // The faults and the size are those of the pattern as written; what is searched can be less.
+  if (drop_empty_ends(*tree)) {
+    flags = flag::kUnicode;
+    translator.emplace(*tree, true);
+    fragment = translator->translate(*tree, flags, kRepeatBudget);
+    if (!fragment) return std::unexpected(std::move(fragment.error()));
+  }
   // The dialect's own refusals come first: it has none for word boundaries.
-  if (const auto& refused = translator.boundaries().refusal()) return std::unexpected(*refused);
+  if (const auto& refused = translator->boundaries().refusal()) return std::unexpected(*refused);
   Re2Pattern written{std::move(fragment->exact), std::move(fragment->line_candidates),
                      std::nullopt};
   if (fragment->literal && !fragment->literal->empty())
