@@ -13,33 +13,8 @@ bool holds_assertion(const PatternNode& node) {
   return false;
 }
 
-// Whether the part can match the empty text with no condition on its surroundings.
-bool matches_empty(const PatternNode& node) {
-  switch (node.kind) {
-    case NodeKind::kEmpty:
-    case NodeKind::kFlags:
-      return true;
-    case NodeKind::kRepetition:
-      return node.min == 0 || matches_empty(node.children.front());
-    case NodeKind::kGroup:
-      return matches_empty(node.children.front());
-    case NodeKind::kAlternation:
-      for (const PatternNode& branch : node.children) {
-        if (matches_empty(branch)) return true;
-      }
-      return false;
-    case NodeKind::kConcat:
-      for (const PatternNode& child : node.children) {
-        if (!matches_empty(child)) return false;
-      }
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool droppable(const PatternNode& node) {
-  return node.kind != NodeKind::kFlags && node.kind != NodeKind::kEmpty && matches_empty(node) &&
+  return node.kind != NodeKind::kFlags && node.kind != NodeKind::kEmpty && matches_empty(node, false) &&
          !holds_assertion(node);
 }
 
@@ -94,6 +69,33 @@ bool drop_end(PatternNode& node, bool leading) {
 }
 
 }  // namespace
+
+bool matches_empty(const PatternNode& node, bool through_assertions) {
+  switch (node.kind) {
+    case NodeKind::kEmpty:
+    case NodeKind::kFlags:
+      return true;
+    case NodeKind::kAssertion:
+      return through_assertions;
+    case NodeKind::kRepetition:
+      return node.min == 0 || node.max == 0u ||
+             matches_empty(node.children.front(), through_assertions);
+    case NodeKind::kGroup:
+      return matches_empty(node.children.front(), through_assertions);
+    case NodeKind::kAlternation:
+      for (const PatternNode& branch : node.children) {
+        if (matches_empty(branch, through_assertions)) return true;
+      }
+      return false;
+    case NodeKind::kConcat:
+      for (const PatternNode& child : node.children) {
+        if (!matches_empty(child, through_assertions)) return false;
+      }
+      return true;
+    default:
+      return false;
+  }
+}
 
 bool drop_empty_ends(PatternNode& tree) {
   const bool leading = drop_end(tree, true);

@@ -5,6 +5,10 @@
 
 namespace vyr::search {
 
+// Whether the part can match the empty text with no condition on its surroundings, or with
+// the conditions of its assertions when `through_assertions`.
+bool matches_empty(const PatternNode& node, bool through_assertions);
+
 // Drops from the start and the end of the pattern (and of each branch of an alternation
 // there) every part that matches the empty text whatever surrounds it and holds no
 // assertion: `.*foo\s?` matches where `foo` does. Only whether a text matches is asked, and

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/utf8.hpp"
+#include "lookups/search/pattern/boundary_paths.hpp"
 #include "lookups/search/pattern/code_point_set.hpp"
 #include "lookups/search/pattern/compiled_size.hpp"
 #include "lookups/search/pattern/empty_ends.hpp"
@@ -178,6 +179,8 @@ class Translator {
       }
       case NodeKind::kAssertion:
         return assertion(node, flags);
+      case NodeKind::kCodePoints:
+        return Fragment::same(class_text(*node.code_points));
       case NodeKind::kUnicodeClass:
       case NodeKind::kPerlClass:
       case NodeKind::kBracketed: {
@@ -464,6 +467,15 @@ std::expected<Re2Pattern, PatternError> read_pattern(std::string_view pattern) {
   }
   // The dialect's own refusals come first: it has none for word boundaries.
   if (const auto& refused = translator->boundaries().refusal()) return std::unexpected(*refused);
+  if (const auto open = translator->boundaries().open_neighbours()) {
+    auto written_out = write_out_boundaries(*tree, Translator::code_points, *open);
+    if (!written_out) return std::unexpected(std::move(written_out.error()));
+    *tree = std::move(*written_out);
+    flags = flag::kUnicode;
+    translator.emplace(*tree, true);
+    fragment = translator->translate(*tree, flags, kRepeatBudget);
+    if (!fragment) return std::unexpected(std::move(fragment.error()));
+  }
   Re2Pattern written{std::move(fragment->exact), std::move(fragment->line_candidates),
                      std::nullopt};
   if (fragment->literal && !fragment->literal->empty())
