@@ -344,6 +344,17 @@ TEST(Expression, ManyBoundedNamesStayWithinTheSizeLimit) {
   EXPECT_FALSE(re2::RE2::PartialMatch("x name19990", *compiled->exact));
   EXPECT_FALSE(re2::RE2::PartialMatch("\xC3\xA9name7", *compiled->exact));
   EXPECT_TRUE(re2::RE2::PartialMatch("a\nname7", *compiled->line_candidates));
+  // Groups of such branches share them too.
+  std::string groups;
+  for (int i = 0; i < 1600; ++i) {
+    const std::string n = std::to_string(i);
+    if (i > 0) groups += '|';
+    groups += "(?:\\bx" + n + "\\b|\\by" + n + "\\b)";
+  }
+  auto grouped = compile_expression(groups);
+  ASSERT_TRUE(grouped) << grouped.error().message;
+  EXPECT_TRUE(re2::RE2::PartialMatch("x y1599 x", *grouped->exact));
+  EXPECT_FALSE(re2::RE2::PartialMatch("x y15990 x", *grouped->exact));
 }
 
 // The way from one boundary to the next is read once, however many follow each other.

@@ -575,6 +575,32 @@ bool ends_with(const Re2Forms& forms, const Re2Forms& piece) {
          forms.line_candidates.ends_with(piece.line_candidates);
 }
 
+// Whether the text is one group as a whole. The writing escapes every character other than a
+// letter or a digit, so a bare parenthesis is always one of its groups.
+bool one_group(const std::string& text) {
+  if (!text.starts_with("(?:") || !text.ends_with(')')) return false;
+  int depth = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\') {
+      ++i;
+    } else if (text[i] == '(') {
+      ++depth;
+    } else if (text[i] == ')' && --depth == 0) {
+      return i + 1 == text.size();
+    }
+  }
+  return false;
+}
+
+// A branch of an alternation needs no group of its own around it: without it, a test at its
+// start or end shows, and can be shared with the other branches.
+void unwrap(Re2Forms& branch) {
+  while (one_group(branch.exact) && one_group(branch.line_candidates)) {
+    branch.exact = branch.exact.substr(3, branch.exact.size() - 4);
+    branch.line_candidates = branch.line_candidates.substr(3, branch.line_candidates.size() - 4);
+  }
+}
+
 Re2Forms joined(const std::vector<Re2Forms>& branches) {
   Re2Forms all;
   for (const Re2Forms& branch : branches) {
@@ -595,6 +621,7 @@ Re2Forms joined(const std::vector<Re2Forms>& branches) {
 // matches. Leading tests first; what follows one in its branches may share a trailing test.
 std::vector<Re2Forms> factor(std::vector<Re2Forms> branches, const std::vector<Re2Forms>& tests,
                              bool leading, const std::vector<Re2Forms>& trailing_tests) {
+  for (Re2Forms& branch : branches) unwrap(branch);
   for (const Re2Forms& test : tests) {
     std::vector<Re2Forms> sharing;
     std::vector<Re2Forms> others;
