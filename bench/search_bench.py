@@ -44,6 +44,11 @@ ROWS = [
     ("inner literal", r"^\s*#\s*include\s*<[\w/]+\.h>", None),
     ("many hits, literal", "e", None),
     ("many hits, class", r"\w", None),
+    ("boundaries, a word", r"\bself\b", None),
+    ("boundaries, open class", r"\b\w*Error\b", None),
+    ("boundaries, around .*", r"\bdef\b.*\bself\b", None),
+    ("boundaries, empty end", r"\bTODO\b.*", None),
+    ("boundaries, split classes", r"\b[\w.-]+@[\w-]+\.\w+\b", None),
 ]
 MANY_HITS = 100_000  # rows with more hits than this aim at 1.5x rather than 1.0x
 

@@ -271,6 +271,7 @@ TEST(Expression, WordBoundariesHoldWhereTheDialectSaysTheyDo) {
       {".*\\bfoo\\b.*", "11000100"},
       {"foo\\b\\s?", "11101100"},
       {"(?:x|.*)\\bfoo", "11010110"},
+      {"(?:\\b|\\b)|1", "11111110"},
       // The character beside a boundary left open by the pattern: each way through the
       // pattern fixes it, a class split into its word and other characters, a repetition
       // unrolled by a round.

@@ -575,9 +575,10 @@ bool ends_with(const Re2Forms& forms, const Re2Forms& piece) {
          forms.line_candidates.ends_with(piece.line_candidates);
 }
 
-// Whether the text is one group as a whole. The writing escapes every character other than a
-// letter or a digit, so a bare parenthesis is always one of its groups.
-bool one_group(const std::string& text) {
+// Whether the text is one group as a whole, with no alternation of its own: what it holds is
+// one sequence. The writing escapes every character other than a letter or a digit, so a
+// bare parenthesis or bar is always its own.
+bool one_sequence_group(const std::string& text) {
   if (!text.starts_with("(?:") || !text.ends_with(')')) return false;
   int depth = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -585,6 +586,8 @@ bool one_group(const std::string& text) {
       ++i;
     } else if (text[i] == '(') {
       ++depth;
+    } else if (text[i] == '|' && depth == 1) {
+      return false;
     } else if (text[i] == ')' && --depth == 0) {
       return i + 1 == text.size();
     }
@@ -595,7 +598,7 @@ bool one_group(const std::string& text) {
 // A branch of an alternation needs no group of its own around it: without it, a test at its
 // start or end shows, and can be shared with the other branches.
 void unwrap(Re2Forms& branch) {
-  while (one_group(branch.exact) && one_group(branch.line_candidates)) {
+  while (one_sequence_group(branch.exact) && one_sequence_group(branch.line_candidates)) {
     branch.exact = branch.exact.substr(3, branch.exact.size() - 4);
     branch.line_candidates = branch.line_candidates.substr(3, branch.line_candidates.size() - 4);
   }
