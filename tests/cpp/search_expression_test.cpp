@@ -321,6 +321,11 @@ TEST(Expression, BoundariesBesideAnchorsAndEmptyPartsAnswerAsTheLibrary) {
       {"\\b\\p{Han}", "x\xE4\xB8\xAD", false},
       {"\\b[\\w.-]+@[\\w-]+\\.\\w+\\b", "mail a@b.cd.", true},
       {"\\b[\\w.-]+@[\\w-]+\\.\\w+\\b", "a@b.-", false},
+      // Rounds that keep their kind of character before the one that changes it.
+      {"x(?:\\B\\w|\\b\\W)+y", "xab-y", true},
+      // A line start leaves a character of no word before it.
+      {"^[A-Z]{0,5}\\<", "-1a", false},
+      {"^\\b\\p{Greek}*\\b", " a", false},
   };
   for (const auto& [pattern, text, matches] : cases) {
     auto compiled = compile_expression(pattern);
