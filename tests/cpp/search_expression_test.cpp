@@ -272,6 +272,8 @@ TEST(Expression, WordBoundariesHoldWhereTheDialectSaysTheyDo) {
       {"foo\\b\\s?", "11101100"},
       {"(?:x|.*)\\bfoo", "11010110"},
       {"(?:\\b|\\b)|1", "11111110"},
+      // A \\B that cannot hold with nothing matched, since the boundary after it never does.
+      {"(?:x|\\B)\\b\\w*", "11000000"},
       // The character beside a boundary left open by the pattern: each way through the
       // pattern fixes it, a class split into its word and other characters, a repetition
       // unrolled by a round.
@@ -466,7 +468,7 @@ TEST(Expression, RefusesWhatTheDialectRefusesWithItsTextAndMarker) {
       {"foo|(?-u:\\B)", message("foo|(?-u:\\B)", "         ^^", kEmptyNotBoundary)},
       {"foo|\\B", message("foo|\\B", "    ^^", kEmptyNotBoundary)},
       {"(?:\\b.){17}", message("(?:\\b.){17}", "   ^^", kTooLarge)},
-      {"(?:x|\\B)\\b\\w*", message("(?:x|\\B)\\b\\w*", "     ^^", kEmptyNotBoundary)},
+      {"foo|(?:x|\\B)", message("foo|(?:x|\\B)", "         ^^", kEmptyNotBoundary)},
       // The dialect's own refusals come before those.
       {"\\b.\\p{Foo}", message("\\b.\\p{Foo}", "   ^^^^^^^", "Unicode property not found")},
       {"(?mR)^a",

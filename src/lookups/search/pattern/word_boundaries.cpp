@@ -24,6 +24,28 @@ bool is_word_assertion(const PatternNode& node) {
   }
 }
 
+// Whether the node can match the empty text inside a character, where the text's character
+// is on neither side (no anchor holds, every boundary sees no word character on either side).
+bool empty_inside_character(const PatternNode& node) {
+  switch (node.kind) {
+    case NodeKind::kEmpty:
+    case NodeKind::kFlags:
+      return true;
+    case NodeKind::kAssertion:
+      return is_word_assertion(node) && word_assertion_holds(node.assertion, false, false);
+    case NodeKind::kRepetition:
+      return node.min == 0 || node.max == 0u || empty_inside_character(node.children.front());
+    case NodeKind::kGroup:
+      return empty_inside_character(node.children.front());
+    case NodeKind::kAlternation:
+      return std::ranges::any_of(node.children, empty_inside_character);
+    case NodeKind::kConcat:
+      return std::ranges::all_of(node.children, empty_inside_character);
+    default:
+      return false;
+  }
+}
+
 // Whether some way through the node consumes a character.
 bool consumes(const PatternNode& node) {
   switch (node.kind) {
@@ -200,7 +222,7 @@ class Planner {
           std::unordered_map<const PatternNode*, BoundaryWriting>& writings,
           std::optional<PatternError>& refusal, std::optional<PatternSpan>& open_neighbours,
           std::vector<Re2Forms>& leading_tests,
-          std::vector<Re2Forms>& trailing_tests, bool consuming)
+          std::vector<Re2Forms>& trailing_tests, bool empty_inside)
       : class_set_(class_set),
         class_text_(class_text),
         writings_(writings),
@@ -208,7 +230,7 @@ class Planner {
         open_neighbours_(open_neighbours),
         leading_tests_(leading_tests),
         trailing_tests_(trailing_tests),
-        consuming_(consuming) {}
+        empty_inside_(empty_inside) {}
 
   // Whether the tree holds a word assertion, noting the nodes that hold one.
   bool mark(const PatternNode& node) {
@@ -393,7 +415,8 @@ class Planner {
     // \B also holds inside a character. The dialect finds an empty match there, skips it,
     // and loses with it any match it found across that character: its answer is not the
     // written meaning when the pattern can match more than the empty text.
-    if (node.assertion == Assertion::kNotWordBoundary && before.open && after.open && consuming_) {
+    if (node.assertion == Assertion::kNotWordBoundary && before.open && after.open &&
+        empty_inside_) {
       refuse(node);
       writing.always = true;
       return;
@@ -539,7 +562,8 @@ class Planner {
   std::vector<Re2Forms>& leading_tests_;
   std::vector<Re2Forms>& trailing_tests_;
   std::unordered_set<const PatternNode*> holders_;  // nodes with a word assertion inside
-  const bool consuming_;  // whether the pattern can match a character at all
+  // Whether the pattern can match a character, and also the empty text inside a character.
+  const bool empty_inside_;
   std::array<std::optional<CodePointSet>, 2> word_sets_;
   std::array<std::optional<WordTexts>, 2> word_texts_;
 };
@@ -549,7 +573,7 @@ class Planner {
 WordBoundaries::WordBoundaries(const PatternNode& tree, uint8_t flags, const ClassSet& class_set,
                                const ClassText& class_text) {
   Planner planner(class_set, class_text, writings_, refusal_, open_neighbours_, leading_tests_,
-                  trailing_tests_, consumes(tree));
+                  trailing_tests_, consumes(tree) && empty_inside_character(tree));
   if (!planner.mark(tree)) return;
   planner.visit(tree, open_reach(), open_reach(), flags, true);
 }
