@@ -262,8 +262,7 @@ class Writer {
 
   // Whether what is known of the last character matters to the node.
   bool looks_back(const PatternNode& node) const {
-    return starts_with_boundary(node) || (passable(node) && followed(node)) ||
-           (holds_assertion(node) && passable(node));
+    return starts_with_boundary(node) || (passable(node) && followed(node));
   }
 
   // Past the limit the writing goes on with empty copies, and its result is not used.
@@ -286,13 +285,7 @@ class Writer {
     return node;
   }
 
-  PatternNode kind_class(unsigned mask) {
-    CodePointSet set;
-    for (unsigned k = 0; k < kinds_.size(); ++k) {
-      if (mask & (1u << k)) set.add(kinds_[k]);
-    }
-    return set_node(set);
-  }
+  PatternNode kind_class(unsigned mask) { return set_node(kind_set(mask)); }
 
   // The character just before the match, of the given kind (the text's start counting as a
   // character of the last kind).
@@ -432,7 +425,7 @@ class Writer {
     Ways ways;
     ways.emplace(in, node_of(NodeKind::kEmpty));
     const uint32_t unrolled = node.max ? *node.max : node.min;
-    if (unrolled > kBoundaryGrowthLimit) {
+    if (unrolled > kBoundaryRoundLimit) {
       over_limit_ = true;
       return ways;
     }
@@ -462,7 +455,7 @@ class Writer {
         std::size_t j = 0;
         while (j < states.size() && states[j] != end) ++j;
         if (j == states.size()) {
-          if (states.size() >= kBoundaryGrowthLimit) {
+          if (states.size() >= kBoundaryRoundLimit) {
             over_limit_ = true;
             return from;
           }

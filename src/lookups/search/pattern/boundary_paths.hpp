@@ -15,9 +15,11 @@
 
 namespace vyr::search {
 
-// How many times its own size (in parts) the written-out pattern may grow, and how large it
-// may grow in all: parts, and ranges of its classes, which RE2 compiles in about a second.
-inline constexpr std::size_t kBoundaryGrowthLimit = 16;
+// How many times its own size (in parts) the written-out pattern may grow; how many rounds of
+// a counted repetition holding a boundary are written out; and how large it may grow in all:
+// parts, and ranges of its classes, which RE2 compiles in about a second.
+inline constexpr std::size_t kBoundaryGrowthLimit = 64;
+inline constexpr std::size_t kBoundaryRoundLimit = 16;
 inline constexpr std::size_t kBoundaryPartLimit = 200'000;
 inline constexpr std::size_t kBoundaryRangeLimit = 200'000;
 
