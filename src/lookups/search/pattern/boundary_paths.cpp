@@ -109,9 +109,56 @@ PatternNode either(PatternNode first, PatternNode second) {
   return alternation;
 }
 
+bool same(const PatternNode& a, const PatternNode& b) {
+  if (a.kind != b.kind || a.assertion != b.assertion || a.min != b.min || a.max != b.max ||
+      a.flags_on != b.flags_on || a.flags_off != b.flags_off ||
+      a.children.size() != b.children.size()) {
+    return false;
+  }
+  if (a.code_points != b.code_points &&
+      (!a.code_points || !b.code_points || *a.code_points != *b.code_points)) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.children.size(); ++i) {
+    if (!same(a.children[i], b.children[i])) return false;
+  }
+  return true;
+}
+
+PatternNode parts_of(std::vector<PatternNode>& children, std::size_t begin, std::size_t end) {
+  PatternNode concat = node_of(NodeKind::kConcat);
+  for (std::size_t i = begin; i < end; ++i) concat.children.push_back(std::move(children[i]));
+  if (concat.children.empty()) return node_of(NodeKind::kEmpty);
+  if (concat.children.size() == 1) return std::move(concat.children.front());
+  return concat;
+}
+
+// Two ways into one state: what they begin and end with alike is written once, around the
+// alternation of what differs (ways split by the kind of a character often meet again).
+PatternNode joined_ways(PatternNode first, PatternNode second) {
+  if (first.kind != NodeKind::kConcat || second.kind != NodeKind::kConcat) {
+    return either(std::move(first), std::move(second));
+  }
+  std::vector<PatternNode>& a = first.children;
+  std::vector<PatternNode>& b = second.children;
+  const std::size_t shortest = std::min(a.size(), b.size());
+  std::size_t lead = 0;
+  while (lead < shortest && same(a[lead], b[lead])) ++lead;
+  std::size_t trail = 0;
+  while (trail < shortest - lead && same(a[a.size() - 1 - trail], b[b.size() - 1 - trail])) {
+    ++trail;
+  }
+  if (lead == 0 && trail == 0) return either(std::move(first), std::move(second));
+  PatternNode middle = either(parts_of(a, lead, a.size() - trail),
+                              parts_of(b, lead, b.size() - trail));
+  PatternNode joined = parts_of(a, 0, lead);
+  joined = sequence(std::move(joined), std::move(middle));
+  return sequence(std::move(joined), parts_of(a, a.size() - trail, a.size()));
+}
+
 void add_way(Ways& ways, State state, PatternNode tree) {
   auto [at, inserted] = ways.try_emplace(state);
-  at->second = inserted ? std::move(tree) : either(std::move(at->second), std::move(tree));
+  at->second = inserted ? std::move(tree) : joined_ways(std::move(at->second), std::move(tree));
 }
 
 PatternNode repeated(PatternNode body, uint32_t min, std::optional<uint32_t> max) {
@@ -153,7 +200,8 @@ class Writer {
     std::optional<PatternNode> written;
     for (auto& [state, way] : ways) {
       PatternNode with_test = sequence(std::move(way), trailing_test(state.need));
-      written = written ? either(std::move(*written), std::move(with_test)) : std::move(with_test);
+      written = written ? joined_ways(std::move(*written), std::move(with_test))
+                        : std::move(with_test);
     }
     if (over_limit_) return std::nullopt;
     if (!written) return set_node(CodePointSet());  // no way through: matches nothing
