@@ -54,6 +54,11 @@ ROWS = [
     Row("hex number", "0x[0-9a-fA-F]+"),
     Row("first line, one file type", "^#!", None, "*.py"),
     Row("long word run before a literal", r"\w{3,120}Error"),
+    Row("boundaries, a word", r"\bself\b"),
+    Row("boundaries, open class", r"\b\w*Error\b"),
+    Row("boundaries, around .*", r"\bdef\b.*\bself\b"),
+    Row("boundaries, empty end", r"\bTODO\b.*"),
+    Row("boundaries, split classes", r"\b[\w.-]+@[\w-]+\.\w+\b"),
 ]
 MANY_HITS = 100_000  # rows with more hits than this aim at 1.5x rather than 1.0x
 

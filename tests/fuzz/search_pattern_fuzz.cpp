@@ -1,7 +1,9 @@
-// Fuzz target: whatever the pattern reader accepts, RE2 compiles, and what it refuses is
-// marked inside the pattern. The input is the pattern.
+// Fuzz target: whatever the pattern reader accepts, RE2 compiles, with a line form that finds
+// every matching line, and what it refuses is marked inside the pattern. The input is the
+// pattern.
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -34,6 +36,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   // The size was decided by the library's measure: what it takes, RE2 takes too.
-  if (!vyr::search::compile_expression(pattern)) std::abort();
+  const auto compiled = vyr::search::compile_expression(pattern);
+  if (!compiled) std::abort();
+  // Searching a whole text with the line form finds every line the pattern matches alone,
+  // boundaries written out and all.
+  const std::string texts[] = {"foo bar\n\xC3\xA9\xE4\xB8\xAD x_1 \xD9\xA3\n(a) -b-\n\nend", pattern};
+  for (const std::string& text : texts) {
+    for (std::size_t start = 0; start <= text.size();) {
+      const std::size_t end = std::min(text.find('\n', start), text.size());
+      const re2::StringPiece line(text.data() + start, end - start);
+      if (re2::RE2::PartialMatch(line, *compiled->exact) &&
+          !re2::RE2::PartialMatch(text, *compiled->line_candidates)) {
+        std::abort();
+      }
+      start = end + 1;
+    }
+  }
   return 0;
 }

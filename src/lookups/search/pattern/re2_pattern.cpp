@@ -5,8 +5,10 @@
 #include <utility>
 
 #include "common/utf8.hpp"
+#include "lookups/search/pattern/boundary_paths.hpp"
 #include "lookups/search/pattern/code_point_set.hpp"
 #include "lookups/search/pattern/compiled_size.hpp"
+#include "lookups/search/pattern/empty_ends.hpp"
 #include "lookups/search/pattern/end_repetitions.hpp"
 #include "lookups/search/pattern/unicode_classes.hpp"
 #include "lookups/search/pattern/word_boundaries.hpp"
@@ -178,6 +180,8 @@ class Translator {
       }
       case NodeKind::kAssertion:
         return assertion(node, flags);
+      case NodeKind::kCodePoints:
+        return Fragment::same(class_text(*node.code_points));
       case NodeKind::kUnicodeClass:
       case NodeKind::kPerlClass:
       case NodeKind::kBracketed: {
@@ -450,19 +454,30 @@ std::expected<Re2Pattern, PatternError> read_pattern(std::string_view pattern) {
   // The size is decided first but reported last: a fault anywhere in the pattern comes first.
   const bool too_large = compiled_size(*tree, kPatternSizeLimit) > kPatternSizeLimit;
   uint8_t flags = flag::kUnicode;
-  Translator translator(*tree, !too_large);
-  auto fragment = translator.translate(*tree, flags, kRepeatBudget);
+  std::optional<Translator> translator(std::in_place, *tree, !too_large);
+  auto fragment = translator->translate(*tree, flags, kRepeatBudget);
   if (!fragment) return std::unexpected(std::move(fragment.error()));
   if (too_large)
     return std::unexpected(PatternError{std::string(), tree->span, std::nullopt, true});
-  // The dialect's own refusals come first: it has none for word boundaries.
-  if (const auto& refused = translator.boundaries().refusal()) return std::unexpected(*refused);
-  // What is searched can be less than what was read, and is kept only when written in full.
-  if (shorten_end_repetitions(*tree)) {
+  // The faults and the size are those of the pattern as written; what is searched can be less:
+  // the parts at its ends that need not match, and its end repetitions at their least count.
+  const bool dropped = drop_empty_ends(*tree);
+  if (shorten_end_repetitions(*tree) || dropped) {
     flags = flag::kUnicode;
-    Translator shorter(*tree, true);
-    auto shortened = shorter.translate(*tree, flags, kRepeatBudget);
-    if (shortened && !shorter.boundaries().refusal()) fragment = std::move(shortened);
+    translator.emplace(*tree, true);
+    fragment = translator->translate(*tree, flags, kRepeatBudget);
+    if (!fragment) return std::unexpected(std::move(fragment.error()));
+  }
+  // The dialect's own refusals come first: it has none for word boundaries.
+  if (const auto& refused = translator->boundaries().refusal()) return std::unexpected(*refused);
+  if (const auto open = translator->boundaries().open_neighbours()) {
+    auto written_out = write_out_boundaries(*tree, Translator::code_points, *open);
+    if (!written_out) return std::unexpected(std::move(written_out.error()));
+    *tree = std::move(*written_out);
+    flags = flag::kUnicode;
+    translator.emplace(*tree, true);
+    fragment = translator->translate(*tree, flags, kRepeatBudget);
+    if (!fragment) return std::unexpected(std::move(fragment.error()));
   }
   Re2Pattern written{std::move(fragment->exact), std::move(fragment->line_candidates),
                      std::nullopt};
