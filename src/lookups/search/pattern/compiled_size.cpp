@@ -1,7 +1,8 @@
 #include "lookups/search/pattern/compiled_size.hpp"
 
 #include <algorithm>
-#include <string_view>
+#include <ranges>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -33,26 +34,44 @@ bool only_empty(const PatternNode& node) {
 
 using Kind = Lowered::Kind;
 
+// The library answers a plain alternation of many literals with a multi-literal search and
+// builds no automaton for it. (Its other automaton-free answer, for a pattern whose whole
+// language is a few short literals, only ever applies to automata far below the limit.)
+bool answered_by_literal_search(const Lowered& tree) {
+  constexpr std::size_t kFewestLiterals = 3000;
+  return tree.kind == Kind::kAlternation && tree.children.size() >= kFewestLiterals &&
+         std::ranges::all_of(tree.children,
+                             [](const Lowered& branch) { return branch.kind == Kind::kLiteral; });
+}
+
+enum class Direction : uint8_t { kForward, kReverse };
+
 // Follows the library's compiler state by state, counting instead of building. Each part's
 // share is remembered where it does not depend on the numbers of the states before it, so a
 // repetition of such a part costs one multiplication.
+//
+// The reverse automaton (which finds where a match starts) reads each concatenation from its
+// end, has no capture states, is anchored by an assertion at the end instead of the start,
+// and compiles classes and literal tries the other way round.
 class Measure {
  public:
-  explicit Measure(uint64_t limit) : limit_(limit) {}
+  Measure(uint64_t limit, Direction direction)
+      : limit_(limit), reverse_(direction == Direction::kReverse) {}
 
   uint64_t total(const Lowered& tree) {
+    const bool anchored = reverse_ ? tree.anchored_end : tree.anchored;
     // An unanchored search starts with a lazy loop over any byte.
-    if (tree.anchored) {
+    if (anchored) {
       add_states(1);
     } else {
       add_states(3);
       add_extra(kAlternate + kTransition);
     }
-    add_states(1);  // the implicit group's start
+    if (!reverse_) add_states(1);  // the implicit group's start
     const Ref inner = compile(tree);
-    add_states(2);  // its end and the match
+    add_states(reverse_ ? 1 : 2);  // the group's end (forward only) and the match
     patch(inner.end_union);
-    if (!tree.anchored) add_extra(kAlternate);
+    if (!anchored) add_extra(kAlternate);
     return size();
   }
 
@@ -135,29 +154,20 @@ class Measure {
           add_states(2);
           add_extra(kTransition * node.ranges.size());
         } else {
-          const AutomatonSize added = utf8_.measure(node.ranges, states_);
-          add_states(added.states);
-          add_extra(added.transitions * kTransition);
+          add(reverse_ ? utf8_reverse_.measure(node.ranges, states_)
+                       : utf8_.measure(node.ranges, states_));
         }
         return Ref{};
       case Kind::kCapture: {
+        if (reverse_) return compile(node.children.front());
         add_states(1);
         const Ref inner = compile(node.children.front());
         add_states(1);
         patch(inner.end_union);
         return Ref{};
       }
-      case Kind::kConcat: {
-        Ref last;
-        bool first = true;
-        for (const Lowered& part : node.children) {
-          if (!first) patch(last.end_union);
-          last = compile(part);
-          first = false;
-          if (over()) break;
-        }
-        return last;
-      }
+      case Kind::kConcat:
+        return reverse_ ? concat(node.children | std::views::reverse) : concat(node.children);
       case Kind::kAlternation:
         return alternation(node);
       case Kind::kRepetition:
@@ -166,15 +176,34 @@ class Measure {
     return Ref{};
   }
 
+  void add(const AutomatonSize& added) {
+    add_states(added.states);
+    add_extra(added.transitions * kTransition + added.alternates * kAlternate);
+  }
+
+  Ref concat(std::ranges::input_range auto&& parts) {
+    Ref last;
+    bool first = true;
+    for (const Lowered& part : parts) {
+      if (!first) patch(last.end_union);
+      last = compile(part);
+      first = false;
+      if (over()) break;
+    }
+    return last;
+  }
+
   Ref alternation(const Lowered& node) {
     const bool all_literals = std::ranges::all_of(
         node.children, [](const Lowered& branch) { return branch.kind == Kind::kLiteral; });
     if (all_literals) {
-      std::vector<std::string_view> literals;
-      for (const Lowered& branch : node.children) literals.push_back(branch.bytes);
-      const AutomatonSize added = literal_trie_size(literals);
-      add_states(added.states);
-      add_extra(added.transitions * kTransition + added.alternates * kAlternate);
+      // The reverse trie holds each literal back to front.
+      std::vector<std::string> literals;
+      for (const Lowered& branch : node.children) {
+        literals.push_back(reverse_ ? std::string(branch.bytes.rbegin(), branch.bytes.rend())
+                                    : branch.bytes);
+      }
+      add(literal_trie_size(literals));
       return Ref{};
     }
     // The union and its end come after the first two branches.
@@ -264,10 +293,12 @@ class Measure {
   }
 
   uint64_t limit_;
+  bool reverse_;
   uint64_t states_ = 0;
   uint64_t extra_ = 0;
   std::unordered_map<const Lowered*, Share> shares_;
   Utf8ClassSizes utf8_;
+  Utf8ReverseClassSizes utf8_reverse_;
 };
 
 }  // namespace
@@ -281,7 +312,10 @@ void bound_empty_repetitions(PatternNode& tree) {
 
 uint64_t compiled_size(const PatternNode& tree, uint64_t limit) {
   const Lowered lowered = library_reading(tree);
-  return Measure(limit).total(lowered);
+  if (answered_by_literal_search(lowered)) return 0;
+  const uint64_t forward = Measure(limit, Direction::kForward).total(lowered);
+  if (forward > limit) return forward;
+  return std::max(forward, Measure(limit, Direction::kReverse).total(lowered));
 }
 
 }  // namespace vyr::search
