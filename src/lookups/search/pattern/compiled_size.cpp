@@ -35,8 +35,10 @@ bool only_empty(const PatternNode& node) {
 using Kind = Lowered::Kind;
 
 // The library answers a plain alternation of many literals with a multi-literal search and
-// builds no automaton for it. (Its other automaton-free answer, for a pattern whose whole
-// language is a few short literals, only ever applies to automata far below the limit.)
+// builds no automaton for it. Its other automaton-free answer, for a pattern whose whole
+// language is at most 250 short literals, is not followed here: it only spares an automaton
+// over the limit to patterns hundreds of thousands of characters long that say the same few
+// literals over and over (`(?:|||...)a`).
 bool answered_by_literal_search(const Lowered& tree) {
   constexpr std::size_t kFewestLiterals = 3000;
   return tree.kind == Kind::kAlternation && tree.children.size() >= kFewestLiterals &&
