@@ -42,6 +42,7 @@ TEST(CompiledSize, FitsExactlyUpToTheLibrarysLargestCount) {
       {"(?m:^)^a{N}", 327673},
       {"(^a{N})", 327673},
       {"$a{N}", 327672},
+      {"x^a{N}", 327671},  // an assertion after a character anchors nothing
       {"a{N,}", 327672},
       {"(?:x|y|z?)b{N}", 327665},
       {"(?:^a)?b{N}", 327669},
