@@ -136,7 +136,7 @@ std::vector<std::string> long_words(std::size_t count) {
 
 std::string joined(const std::vector<std::string>& words) {
   std::string pattern;
-  for (const std::string& word : words) pattern += (pattern.empty() ? "" : "|") + word;
+  for (std::size_t i = 0; i < words.size(); ++i) pattern += (i == 0 ? "" : "|") + words[i];
   return pattern;
 }
 
@@ -155,6 +155,55 @@ TEST(CompiledSize, ManyPlainLiteralsBuildNoAutomaton) {
   };
   for (const std::string& pattern : refused) {
     EXPECT_GT(size_of(pattern), kPatternSizeLimit) << pattern.substr(0, 8);
+  }
+}
+
+std::string alternation_of(const std::string& branch, std::size_t copies) {
+  return "(?:" + joined(std::vector(copies, branch)) + ")";
+}
+
+// A pattern whose every match is one of a few literals, found exactly by the library's literal
+// extraction, is answered by a literal search: its automata, over the limit, are never built.
+// Each branch below is two automaton states or more, so the copies pass the limit.
+TEST(CompiledSize, FewLiteralsSaidOverAndOverBuildNoAutomaton) {
+  const std::string twice = alternation_of("(?:abcdefgh){2}", 25000);
+  const std::string tens = alternation_of("a{10}", 35000);
+  const std::string empties = alternation_of("", 300000);
+  const std::string accepted[] = {
+      twice,
+      tens,
+      "x{2}" + tens,
+      "[a-j]{2}" + tens,  // 100 literals
+      "[a-j]{2}[ab]" + tens,
+      "x?" + tens,
+      tens + "x??",     // the second literal starts with the first: never found first
+      "e[ab]" + tens,  // a common start, but of a common byte
+      empties + "a",
+      empties + "et(?:[a-j]|[k-p]x)",  // 16 literals with a common start are searched as they are
+  };
+  for (const std::string& pattern : accepted) {
+    EXPECT_EQ(size_of(pattern), 0u) << pattern.substr(0, 20);
+  }
+  const std::string refused[] = {
+      // Alternating branches grow the list past 250 literals: only their starts are kept.
+      alternation_of("(?:abcdefgh){2}|(?:abcdefgx){2}", 12500),
+      alternation_of("a{10}|b{10}", 17500),
+      twice + "\\b",
+      "(" + twice + ")",
+      twice + "|",
+      "^" + twice,
+      alternation_of("a{11}", 35000),  // counts over 10 are not followed
+      "[a-k]{2}" + tens,                // nor classes over 10 characters
+      "[a-j]{2}[abc]" + tens,           // nor lists over 250 literals
+      "x{0,2}" + tens,                  // nor counts beyond an optional part
+      "z[ab]" + tens,                   // cut to its rare first byte
+      "[a-j][ab]" + tens,               // 20 literals, cut to their first four bytes
+      tens + "x?",                      // cut to the common start of its two literals
+      empties,                          // the empty text is no literal to search
+      empties + "et(?:[a-j]|[k-q]x)",   // 17 are cut to their common start
+  };
+  for (const std::string& pattern : refused) {
+    EXPECT_GT(size_of(pattern), kPatternSizeLimit) << pattern.substr(0, 20);
   }
 }
 

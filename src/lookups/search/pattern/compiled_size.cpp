@@ -9,6 +9,7 @@
 
 #include "lookups/search/pattern/automaton_size.hpp"
 #include "lookups/search/pattern/library_reading.hpp"
+#include "lookups/search/pattern/literal_answers.hpp"
 
 namespace vyr::search {
 namespace {
@@ -33,18 +34,6 @@ bool only_empty(const PatternNode& node) {
 }
 
 using Kind = Lowered::Kind;
-
-// The library answers a plain alternation of many literals with a multi-literal search and
-// builds no automaton for it. Its other automaton-free answer, for a pattern whose whole
-// language is at most 250 short literals, is not followed here: it only spares an automaton
-// over the limit to patterns hundreds of thousands of characters long that say the same few
-// literals over and over (`(?:|||...)a`).
-bool answered_by_literal_search(const Lowered& tree) {
-  constexpr std::size_t kFewestLiterals = 3000;
-  return tree.kind == Kind::kAlternation && tree.children.size() >= kFewestLiterals &&
-         std::ranges::all_of(tree.children,
-                             [](const Lowered& branch) { return branch.kind == Kind::kLiteral; });
-}
 
 enum class Direction : uint8_t { kForward, kReverse };
 
@@ -314,10 +303,11 @@ void bound_empty_repetitions(PatternNode& tree) {
 
 uint64_t compiled_size(const PatternNode& tree, uint64_t limit) {
   const Lowered lowered = library_reading(tree);
-  if (answered_by_literal_search(lowered)) return 0;
-  const uint64_t forward = Measure(limit, Direction::kForward).total(lowered);
-  if (forward > limit) return forward;
-  return std::max(forward, Measure(limit, Direction::kReverse).total(lowered));
+  uint64_t size = Measure(limit, Direction::kForward).total(lowered);
+  if (size <= limit) size = std::max(size, Measure(limit, Direction::kReverse).total(lowered));
+  // Asked only where it matters, since most patterns are not literals.
+  if (size > limit && answered_without_automaton(lowered)) return 0;
+  return size;
 }
 
 }  // namespace vyr::search

@@ -15,8 +15,9 @@ void bound_empty_repetitions(PatternNode& tree);
 
 // The bytes of the larger of the library's two automata (the forward one, and the reverse
 // one its lazy DFA needs, each held to the limit on its own) for a tree read without faults
-// (and with bound empty repetitions); 0 where the library builds none; some value over
-// `limit` as soon as it is clear the size passes it.
+// (and with bound empty repetitions); some value over `limit` as soon as it is clear the size
+// passes it; 0 where that size would pass it but the library answers with a literal search
+// and builds no automaton.
 uint64_t compiled_size(const PatternNode& tree, uint64_t limit);
 
 }  // namespace vyr::search
