@@ -1,5 +1,8 @@
 #include "lookups/search/expression.hpp"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "lookups/search/pattern/re2_pattern.hpp"
 #include "lookups/search/pattern/regex_error.hpp"
 
@@ -19,12 +22,22 @@ re2::RE2::Options expression_options() {
   return options;
 }
 
-// RE2 reads what the pattern reader wrote, so its only refusal is a program over its memory
-// budget; anything else would be a fault of the reader, shown against the whole pattern.
+// RE2 holds at most 2^24 instructions, which a budget of this size already allows.
+constexpr int64_t kLargestBudget = int64_t{1} << 30;
+
+// RE2 reads what the pattern reader wrote, and whether the pattern is too large was decided
+// by the library's measure: a program over RE2's budget gets a larger one rather than being
+// refused. What RE2 still cannot hold, or refuses for any other reason, would be a fault of
+// the reader, shown against the whole pattern.
 Result<std::shared_ptr<const re2::RE2>> compile(std::string_view pattern, const std::string& form) {
-  auto compiled = std::make_shared<const re2::RE2>(form, expression_options());
+  re2::RE2::Options options = expression_options();
+  auto compiled = std::make_shared<const re2::RE2>(form, options);
+  while (compiled->error_code() == re2::RE2::ErrorPatternTooLarge &&
+         options.max_mem() < kLargestBudget) {
+    options.set_max_mem(std::min<int64_t>(options.max_mem() * 4, kLargestBudget));
+    compiled = std::make_shared<const re2::RE2>(form, options);
+  }
   if (compiled->ok()) return compiled;
-  if (compiled->error_code() == re2::RE2::ErrorPatternTooLarge) return fail(regex_size_error());
   return fail(
       regex_parse_error(pattern, PatternSpan{0, pattern.size()}, std::nullopt, compiled->error()));
 }

@@ -12,6 +12,12 @@ namespace {
 
 constexpr std::size_t kCacheCapacity = 10000;
 
+// The FNV-1a hash the library's caches use, taking a whole value at each step.
+constexpr uint64_t kHashStart = 14695981039346656037ull;
+constexpr uint64_t hash_step(uint64_t hash, uint64_t value) {
+  return (hash ^ value) * 1099511628211ull;
+}
+
 struct ByteRange {
   uint8_t start;
   uint8_t end;
@@ -105,12 +111,9 @@ AutomatonSize Utf8ClassSizes::measure(const std::vector<CodePointRange>& ranges,
 
   // A node's transitions become a sparse state unless the cache holds an equal one.
   const auto compile = [&](std::vector<Transition> transitions) {
-    uint64_t hash = 14695981039346656037ull;
-    constexpr uint64_t kPrime = 1099511628211ull;
+    uint64_t hash = kHashStart;
     for (const Transition& t : transitions) {
-      hash = (hash ^ t.start) * kPrime;
-      hash = (hash ^ t.end) * kPrime;
-      hash = (hash ^ t.next) * kPrime;
+      hash = hash_step(hash_step(hash_step(hash, t.start), t.end), t.next);
     }
     Entry& entry = cache_[hash % kCacheCapacity];
     if (entry.version == version_ && entry.key == transitions) return entry.value;
@@ -155,7 +158,40 @@ AutomatonSize Utf8ClassSizes::measure(const std::vector<CodePointRange>& ranges,
   return size;
 }
 
-AutomatonSize literal_trie_size(const std::vector<std::string_view>& literals) {
+AutomatonSize Utf8ReverseClassSizes::measure(const std::vector<CodePointRange>& ranges,
+                                             uint64_t first_state) {
+  constexpr std::size_t kReverseCacheCapacity = 1000;
+  if (cache_.empty()) cache_.resize(kReverseCacheCapacity);
+  ++version_;
+  // A union to enter each chain, and the shared end every chain leads to.
+  AutomatonSize size;
+  size.states = 2;
+  uint64_t next_state = first_state + 2;
+  const uint64_t end_state = first_state + 1;
+  for (const CodePointRange& range : ranges) {
+    utf8_sequences(range.first, range.last, [&](const Sequence& sequence) {
+      uint64_t from = end_state;
+      for (std::size_t i = 0; i < sequence.size; ++i) {
+        const ByteRange bytes = sequence.ranges[i];
+        const uint64_t hash =
+            hash_step(hash_step(hash_step(kHashStart, from), bytes.start), bytes.end);
+        Entry& entry = cache_[hash % kReverseCacheCapacity];
+        if (entry.version == version_ && entry.from == from && entry.start == bytes.start &&
+            entry.end == bytes.end) {
+          from = entry.value;
+          continue;
+        }
+        ++size.states;
+        entry = Entry{version_, from, bytes.start, bytes.end, next_state};
+        from = next_state++;
+      }
+      ++size.alternates;
+    });
+  }
+  return size;
+}
+
+AutomatonSize literal_trie_size(const std::vector<std::string>& literals) {
   struct Transition {
     uint8_t byte;
     std::size_t next;
@@ -167,7 +203,7 @@ AutomatonSize literal_trie_size(const std::vector<std::string_view>& literals) {
     std::size_t active_start() const { return chunks.empty() ? 0 : chunks.back().second; }
   };
   std::vector<State> states(1);
-  for (const std::string_view literal : literals) {
+  for (const std::string& literal : literals) {
     std::size_t at = 0;
     for (const char c : literal) {
       const auto byte = static_cast<uint8_t>(c);

@@ -1,10 +1,10 @@
 // The states the pinned library's compiler adds for its two compressed parts: a class beyond
-// ASCII (a UTF-8 automaton, its states shared through a bounded cache) and an alternation of
-// literals (a trie).
+// ASCII (a UTF-8 automaton, its states shared through a bounded cache; in reverse, chains of
+// byte states with shared beginnings) and an alternation of literals (a trie).
 #pragma once
 
 #include <cstdint>
-#include <string_view>
+#include <string>
 #include <vector>
 
 #include "lookups/search/pattern/code_point_set.hpp"
@@ -40,7 +40,26 @@ class Utf8ClassSizes {
   uint32_t version_ = 0;
 };
 
+// Compiles classes as the library's reverse automaton does: each UTF-8 sequence is a chain of
+// byte states, and chains that begin alike share their states through a small cache that
+// starts empty for every class.
+class Utf8ReverseClassSizes {
+ public:
+  AutomatonSize measure(const std::vector<CodePointRange>& ranges, uint64_t first_state);
+
+ private:
+  struct Entry {
+    uint32_t version = 0;
+    uint64_t from = 0;
+    uint8_t start = 0;
+    uint8_t end = 0;
+    uint64_t value = 0;
+  };
+  std::vector<Entry> cache_;
+  uint32_t version_ = 0;
+};
+
 // The states for an alternation of at least two literals, compiled as one trie.
-AutomatonSize literal_trie_size(const std::vector<std::string_view>& literals);
+AutomatonSize literal_trie_size(const std::vector<std::string>& literals);
 
 }  // namespace vyr::search

@@ -1,13 +1,15 @@
 #include "lookups/search/pattern/compiled_size.hpp"
 
 #include <algorithm>
-#include <string_view>
+#include <ranges>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "lookups/search/pattern/automaton_size.hpp"
 #include "lookups/search/pattern/library_reading.hpp"
+#include "lookups/search/pattern/literal_answers.hpp"
 
 namespace vyr::search {
 namespace {
@@ -33,26 +35,34 @@ bool only_empty(const PatternNode& node) {
 
 using Kind = Lowered::Kind;
 
+enum class Direction : uint8_t { kForward, kReverse };
+
 // Follows the library's compiler state by state, counting instead of building. Each part's
 // share is remembered where it does not depend on the numbers of the states before it, so a
 // repetition of such a part costs one multiplication.
+//
+// The reverse automaton (which finds where a match starts) reads each concatenation from its
+// end, has no capture states, is anchored by an assertion at the end instead of the start,
+// and compiles classes and literal tries the other way round.
 class Measure {
  public:
-  explicit Measure(uint64_t limit) : limit_(limit) {}
+  Measure(uint64_t limit, Direction direction)
+      : limit_(limit), reverse_(direction == Direction::kReverse) {}
 
   uint64_t total(const Lowered& tree) {
+    const bool anchored = reverse_ ? tree.anchored_end : tree.anchored;
     // An unanchored search starts with a lazy loop over any byte.
-    if (tree.anchored) {
+    if (anchored) {
       add_states(1);
     } else {
       add_states(3);
       add_extra(kAlternate + kTransition);
     }
-    add_states(1);  // the implicit group's start
+    if (!reverse_) add_states(1);  // the implicit group's start
     const Ref inner = compile(tree);
-    add_states(2);  // its end and the match
+    add_states(reverse_ ? 1 : 2);  // the group's end (forward only) and the match
     patch(inner.end_union);
-    if (!tree.anchored) add_extra(kAlternate);
+    if (!anchored) add_extra(kAlternate);
     return size();
   }
 
@@ -135,29 +145,20 @@ class Measure {
           add_states(2);
           add_extra(kTransition * node.ranges.size());
         } else {
-          const AutomatonSize added = utf8_.measure(node.ranges, states_);
-          add_states(added.states);
-          add_extra(added.transitions * kTransition);
+          add(reverse_ ? utf8_reverse_.measure(node.ranges, states_)
+                       : utf8_.measure(node.ranges, states_));
         }
         return Ref{};
       case Kind::kCapture: {
+        if (reverse_) return compile(node.children.front());
         add_states(1);
         const Ref inner = compile(node.children.front());
         add_states(1);
         patch(inner.end_union);
         return Ref{};
       }
-      case Kind::kConcat: {
-        Ref last;
-        bool first = true;
-        for (const Lowered& part : node.children) {
-          if (!first) patch(last.end_union);
-          last = compile(part);
-          first = false;
-          if (over()) break;
-        }
-        return last;
-      }
+      case Kind::kConcat:
+        return reverse_ ? concat(node.children | std::views::reverse) : concat(node.children);
       case Kind::kAlternation:
         return alternation(node);
       case Kind::kRepetition:
@@ -166,15 +167,34 @@ class Measure {
     return Ref{};
   }
 
+  void add(const AutomatonSize& added) {
+    add_states(added.states);
+    add_extra(added.transitions * kTransition + added.alternates * kAlternate);
+  }
+
+  Ref concat(std::ranges::input_range auto&& parts) {
+    Ref last;
+    bool first = true;
+    for (const Lowered& part : parts) {
+      if (!first) patch(last.end_union);
+      last = compile(part);
+      first = false;
+      if (over()) break;
+    }
+    return last;
+  }
+
   Ref alternation(const Lowered& node) {
     const bool all_literals = std::ranges::all_of(
         node.children, [](const Lowered& branch) { return branch.kind == Kind::kLiteral; });
     if (all_literals) {
-      std::vector<std::string_view> literals;
-      for (const Lowered& branch : node.children) literals.push_back(branch.bytes);
-      const AutomatonSize added = literal_trie_size(literals);
-      add_states(added.states);
-      add_extra(added.transitions * kTransition + added.alternates * kAlternate);
+      // The reverse trie holds each literal back to front.
+      std::vector<std::string> literals;
+      for (const Lowered& branch : node.children) {
+        literals.push_back(reverse_ ? std::string(branch.bytes.rbegin(), branch.bytes.rend())
+                                    : branch.bytes);
+      }
+      add(literal_trie_size(literals));
       return Ref{};
     }
     // The union and its end come after the first two branches.
@@ -264,10 +284,12 @@ class Measure {
   }
 
   uint64_t limit_;
+  bool reverse_;
   uint64_t states_ = 0;
   uint64_t extra_ = 0;
   std::unordered_map<const Lowered*, Share> shares_;
   Utf8ClassSizes utf8_;
+  Utf8ReverseClassSizes utf8_reverse_;
 };
 
 }  // namespace
@@ -281,7 +303,11 @@ void bound_empty_repetitions(PatternNode& tree) {
 
 uint64_t compiled_size(const PatternNode& tree, uint64_t limit) {
   const Lowered lowered = library_reading(tree);
-  return Measure(limit).total(lowered);
+  uint64_t size = Measure(limit, Direction::kForward).total(lowered);
+  if (size <= limit) size = std::max(size, Measure(limit, Direction::kReverse).total(lowered));
+  // Asked only where it matters, since most patterns are not literals.
+  if (size > limit && answered_without_automaton(lowered)) return 0;
+  return size;
 }
 
 }  // namespace vyr::search

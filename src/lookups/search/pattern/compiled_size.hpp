@@ -1,5 +1,5 @@
-// The size the pinned library's automaton for a pattern would have, measured as the library
-// measures it against its size limit, found without building anything of that size.
+// The size the pinned library's automata for a pattern would have, measured as the library
+// measures them against its size limit, found without building anything of that size.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +13,11 @@ namespace vyr::search {
 // `x{0}`. Everything else stays as read, so later faults are still found.
 void bound_empty_repetitions(PatternNode& tree);
 
-// The bytes of the library's automaton for a tree read without faults (and with bound empty
-// repetitions), or some value over `limit` as soon as it is clear the size passes it.
+// The bytes of the larger of the library's two automata (the forward one, and the reverse
+// one its lazy DFA needs, each held to the limit on its own) for a tree read without faults
+// (and with bound empty repetitions); some value over `limit` as soon as it is clear the size
+// passes it; 0 where that size would pass it but the library answers with a literal search
+// and builds no automaton.
 uint64_t compiled_size(const PatternNode& tree, uint64_t limit);
 
 }  // namespace vyr::search

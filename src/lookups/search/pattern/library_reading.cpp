@@ -38,16 +38,36 @@ std::size_t utf8_length(char32_t c) {
   return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
 }
 
-Lowered class_of(CodePointSet set) {
-  set.subtract(CodePointSet::range(0xD800, 0xDFFF));
-  if (set.is_single()) {
+// The library's classes hold scalar values only, yet a range written across the surrogates
+// (`[\x{D7FF}-\x{E000}]`, or any range a negation leaves there) stays one range, unequal to
+// the class of its two ends. Such a range keeps the surrogates here; they add no sequence.
+std::vector<CodePointRange> library_ranges(CodePointSet set) {
+  constexpr char32_t kBelow = 0xD7FF;
+  constexpr char32_t kAbove = 0xE000;
+  const bool spans = std::ranges::any_of(set.ranges(), [](const CodePointRange& range) {
+    return range.first <= kBelow && range.last >= kAbove;
+  });
+  set.subtract(CodePointSet::range(kBelow + 1, kAbove - 1));
+  std::vector<CodePointRange> ranges = set.ranges();
+  if (spans) {
+    const auto below = std::ranges::find_if(
+        ranges, [](const CodePointRange& range) { return range.last == kBelow; });
+    below->last = std::next(below)->last;
+    ranges.erase(std::next(below));
+  }
+  return ranges;
+}
+
+Lowered class_of(const CodePointSet& set) {
+  std::vector<CodePointRange> ranges = library_ranges(set);
+  if (ranges.size() == 1 && ranges.front().first == ranges.front().last) {
     std::string bytes;
-    append_utf8(bytes, set.ranges().front().first);
+    append_utf8(bytes, ranges.front().first);
     return literal(std::move(bytes));
   }
   Lowered node;
   node.kind = Kind::kClass;
-  node.ranges = set.ranges();
+  node.ranges = std::move(ranges);
   if (!node.ranges.empty()) {
     node.min_len = utf8_length(node.ranges.front().first);
     node.max_len = utf8_length(node.ranges.back().last);
@@ -82,6 +102,7 @@ Lowered look_of(Assertion assertion, uint8_t flags) {
   node.kind = Kind::kLook;
   node.look = which;
   node.anchored = which == kStart;
+  node.anchored_end = which == kEnd;
   return node;
 }
 
@@ -91,6 +112,7 @@ Lowered capture(Lowered child) {
   node.min_len = child.min_len;
   node.max_len = child.max_len;
   node.anchored = child.anchored;
+  node.anchored_end = child.anchored_end;
   node.position_dependent = child.position_dependent;
   node.children.push_back(std::move(child));
   return node;
@@ -116,6 +138,7 @@ Lowered repetition(uint32_t min, std::optional<uint32_t> max, bool greedy, Lower
     node.max_len = *child.max_len * *max;
   }
   node.anchored = min > 0 && child.anchored;
+  node.anchored_end = min > 0 && child.anchored_end;
   node.position_dependent = child.position_dependent;
   node.children.push_back(std::move(child));
   return node;
@@ -151,7 +174,15 @@ Lowered concat(std::vector<Lowered> parts) {
   Lowered node;
   node.kind = Kind::kConcat;
   node.min_len = node.max_len = 0;
-  bool leading = true;
+  // An assertion at either end counts as long as only empty parts stand before it.
+  for (const Lowered& part : flat) {
+    node.anchored = node.anchored || part.anchored;
+    if (part.max_len != 0u) break;
+  }
+  for (auto part = flat.rbegin(); part != flat.rend(); ++part) {
+    node.anchored_end = node.anchored_end || part->anchored_end;
+    if (part->max_len != 0u) break;
+  }
   for (const Lowered& part : flat) {
     if (node.min_len) {
       node.min_len =
@@ -160,10 +191,6 @@ Lowered concat(std::vector<Lowered> parts) {
               : std::nullopt;
     }
     node.max_len = checked_add(node.max_len, part.max_len);
-    if (leading) {
-      node.anchored = node.anchored || part.anchored;
-      leading = part.max_len == 0u;
-    }
     node.position_dependent = node.position_dependent || part.position_dependent;
   }
   node.children = std::move(flat);
@@ -258,6 +285,7 @@ Lowered alternation(std::vector<Lowered> branches) {
       }
     }
     node.anchored = first ? branch.anchored : node.anchored && branch.anchored;
+    node.anchored_end = first ? branch.anchored_end : node.anchored_end && branch.anchored_end;
     first = false;
     node.position_dependent = node.position_dependent || branch.position_dependent;
   }

@@ -39,6 +39,7 @@ struct Lowered {
   std::optional<uint64_t> min_len;
   std::optional<uint64_t> max_len;
   bool anchored = false;            // every match starts at the start of the text
+  bool anchored_end = false;        // every match ends at the end of the text
   bool position_dependent = false;  // holds a class compiled through the UTF-8 automaton
 
   bool operator==(const Lowered& other) const {
