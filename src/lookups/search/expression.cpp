@@ -44,21 +44,36 @@ Result<Expression> compile_expression(std::string_view pattern) {
   if (!exact) return std::unexpected(std::move(exact.error()));
   // A plain literal is found by substring search already.
   std::optional<Prefilter> prefilter = written->literal ? std::nullopt : build_prefilter(pattern);
-  if (written->line_candidates == written->exact) {
-    return Expression{*exact, *exact, std::move(written->literal), std::move(prefilter)};
-  }
-  auto line_candidates = compile(pattern, written->line_candidates);
+  auto line_candidates = written->line_candidates == written->exact
+                             ? exact
+                             : compile(pattern, written->line_candidates);
   if (!line_candidates) return std::unexpected(std::move(line_candidates.error()));
   return Expression{std::move(*exact), std::move(*line_candidates), std::move(written->literal),
-                    std::move(prefilter)};
+                    std::move(prefilter), written->longest, written->long_runs};
 }
 
-bool matches_anywhere(const Expression& expression, std::string_view text) {
+namespace {
+
+bool pattern_matches(const Expression& expression, std::string_view text) {
   if (expression.literal) {
     const std::string& literal = *expression.literal;
     return memmem(text.data(), text.size(), literal.data(), literal.size()) != nullptr;
   }
   return re2::RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), *expression.exact);
+}
+
+bool fits(std::string_view text, const std::optional<uint64_t>& longest) {
+  return !longest || text.size() <= *longest;
+}
+
+}  // namespace
+
+bool matches_anywhere(const Expression& expression, std::string_view text) {
+  return fits(text, expression.longest.text) && pattern_matches(expression, text);
+}
+
+bool matches_line(const Expression& expression, std::string_view line) {
+  return fits(line, expression.longest.line) && pattern_matches(expression, line);
 }
 
 std::string glob_to_regex(std::string_view file_pattern) {
