@@ -289,11 +289,12 @@ TEST(Expression, LineCandidateFormMatchesAtEveryLineBoundary) {
   }
 }
 
-constexpr const char* kBoundary =
-    "Unicode-aware word boundaries are not supported by this search; (?-u:\\b) is the ASCII word "
-    "boundary";
-constexpr const char* kStartOrEnd =
-    "word start and end assertions are not supported by this search";
+constexpr const char* kEmptyNotBoundary =
+    "a \\B at which the whole match can be empty is not supported by this search in a pattern "
+    "that can also match text";
+constexpr const char* kTooLarge =
+    "this word boundary is not supported by this search: written out without look-around, the "
+    "pattern would grow too large";
 
 // Whole texts, lines and files alike: the neighbours of a match may be line feeds.
 TEST(Expression, WordBoundariesHoldWhereTheDialectSaysTheyDo) {
@@ -320,6 +321,20 @@ TEST(Expression, WordBoundariesHoldWhereTheDialectSaysTheyDo) {
       {"(?-u)\\B", "11111111"},
       {"(?m)^\\bfoo", "11010010"},
       {"foo\\b{end-half}", "11101100"},
+      // Parts at the ends that match the empty text change nothing about whether a text
+      // matches, so they leave the boundaries beside them to the text.
+      {"a?\\bfoo", "11010110"},
+      {".*\\bfoo\\b.*", "11000100"},
+      {"foo\\b\\s?", "11101100"},
+      {"(?:x|.*)\\bfoo", "11010110"},
+      // The character beside a boundary left open by the pattern: each way through the
+      // pattern fixes it, a class split into its word and other characters, a repetition
+      // unrolled by a round.
+      {"\\b.\\b", "11000000"},
+      {"\\b\\w*\\b", "11111110"},
+      {"(?:\\bfoo)+", "11010110"},
+      {"\\<.", "11111110"},
+      {".\\b{end}", "11111110"},
   };
   for (const auto& [pattern, expected] : cases) {
     auto compiled = compile_expression(pattern);
@@ -327,6 +342,47 @@ TEST(Expression, WordBoundariesHoldWhereTheDialectSaysTheyDo) {
     for (std::size_t i = 0; i < std::size(texts); ++i) {
       EXPECT_EQ(re2::RE2::PartialMatch(texts[i], *compiled->exact), expected[i] == '1')
           << pattern << " on [" << texts[i] << "]";
+    }
+  }
+}
+
+// Boundaries beside anchors, empty repetitions and each other, as the library answers.
+TEST(Expression, BoundariesBesideAnchorsAndEmptyPartsAnswerAsTheLibrary) {
+  const MatchCase cases[] = {
+      {"(?:^|a)\\bfoo", "foo", true},
+      {"\\b^", "foo", true},
+      {"$\\b", "foo", true},
+      {"(?:\\bx ){2}", "x x ", true},
+      {"(?m)a\\b(?:^|^)", "a\nb", false},
+      {"^\\Bfoo", "foo", false},
+      {"\\b$", "foo ", false},
+      {"\\b$", "", false},
+      {"\\b$", "foo", true},
+      {"\\A.", "x", true},
+      {"\\B(?:a){0}", "x", false},
+      {"\\B(?:a){0}", "", true},
+      {"(?:.\\b.){0}foo", "foo", true},
+      {"foo\\bx{0}", "foox", false},
+      {"foo\\bx{0}", "foo", true},
+      {"a\\b\\Bb", "ab", false},
+      {"(?-u:\\<)foo\\b", "foo\xC3\xA9", false},
+      {"\\bfoo(?-u:\\>)", "foo\xC3\xA9", true},
+      {"\\bdef\\b.*\\bself\\b", "def f(self):", true},
+      {"\\bdef\\b.*\\bself\\b", "def f(myself):", false},
+      {"\\b\\S+\\b", "--", false},
+      {"\\b\\S+\\b", "-x-", true},
+      {"\\b\\p{Greek}+\\b", "\xCE\xB1\xCE\xB2", true},
+      {"\\b\\p{Greek}+\\b", "x\xCE\xB1", false},
+      {"\\b\\p{Han}", "x\xE4\xB8\xAD", false},
+      {"\\b[\\w.-]+@[\\w-]+\\.\\w+\\b", "mail a@b.cd.", true},
+      {"\\b[\\w.-]+@[\\w-]+\\.\\w+\\b", "a@b.-", false},
+  };
+  for (const auto& [pattern, text, matches] : cases) {
+    auto compiled = compile_expression(pattern);
+    ASSERT_TRUE(compiled) << pattern << ": " << compiled.error().message;
+    EXPECT_EQ(re2::RE2::PartialMatch(text, *compiled->exact), matches) << pattern << " on " << text;
+    if (matches) {
+      EXPECT_TRUE(re2::RE2::PartialMatch(text, *compiled->line_candidates)) << pattern;
     }
   }
 }
@@ -344,6 +400,17 @@ TEST(Expression, ManyBoundedNamesStayWithinTheSizeLimit) {
   EXPECT_FALSE(re2::RE2::PartialMatch("x name19990", *compiled->exact));
   EXPECT_FALSE(re2::RE2::PartialMatch("\xC3\xA9name7", *compiled->exact));
   EXPECT_TRUE(re2::RE2::PartialMatch("a\nname7", *compiled->line_candidates));
+  // Groups of such branches share them too.
+  std::string groups;
+  for (int i = 0; i < 1600; ++i) {
+    const std::string n = std::to_string(i);
+    if (i > 0) groups += '|';
+    groups += "(?:\\bx" + n + "\\b|\\by" + n + "\\b)";
+  }
+  auto grouped = compile_expression(groups);
+  ASSERT_TRUE(grouped) << grouped.error().message;
+  EXPECT_TRUE(re2::RE2::PartialMatch("x y1599 x", *grouped->exact));
+  EXPECT_FALSE(re2::RE2::PartialMatch("x y15990 x", *grouped->exact));
 }
 
 // The way from one boundary to the next is read once, however many follow each other.
@@ -352,7 +419,7 @@ TEST(Expression, BoundariesInLongRunsAreDecided) {
   for (int i = 0; i < 50000; ++i) run += "(?:\\b|x?)";
   auto compiled = compile_expression(run);
   ASSERT_FALSE(compiled);
-  EXPECT_TRUE(compiled.error().message.ends_with("error: " + std::string(kBoundary)));
+  EXPECT_TRUE(compiled.error().message.ends_with("error: " + std::string(kTooLarge)));
   EXPECT_TRUE(compile_expression("\\b" + std::string(200000, 'x') + "\\b"));
 }
 
@@ -443,17 +510,13 @@ TEST(Expression, RefusesWhatTheDialectRefusesWithItsTextAndMarker) {
        message("(?-u)[\\xFF-\\xFF]", "      ^^^^", "pattern can match invalid UTF-8")},
       {"(?-u)[\\x00-\\x{10FFFF}]",
        message("(?-u)[\\x00-\\x{10FFFF}]", "           ^^^^^^^^^^", "Unicode not allowed here")},
-      // What this search cannot run: a word boundary whose neighbours the pattern does not fix.
-      {"\\b.\\b", message("\\b.\\b", "^^", kBoundary)},
-      {"x.\\b", message("x.\\b", "  ^^", kBoundary)},
-      {"a?\\bfoo", message("a?\\bfoo", "  ^^", kBoundary)},
-      {"(?:\\bfoo)+", message("(?:\\bfoo)+", "   ^^", kBoundary)},
-      {"\\b\\bfoo", message("\\b\\bfoo", "  ^^", kBoundary)},
-      {"foo|\\B", message("foo|\\B", "    ^^", kBoundary)},
-      {"(?-u)a?\\B", message("(?-u)a?\\B", "       ^^", kBoundary)},
-      {"\\<.", message("\\<.", "^^", kStartOrEnd)},
-      {".\\b{end}", message(".\\b{end}", " ^^^^^^^", kStartOrEnd)},
-      {"(?-u:\\<)[a\xC3\xA9]", message("(?-u:\\<)[a\xC3\xA9]", "     ^^", kStartOrEnd)},
+      // What this search cannot run: an empty match at a \\B, which the dialect skips inside a
+      // character together with any match across it; a pattern that grows too much when its
+      // boundaries are written out.
+      {"foo|(?-u:\\B)", message("foo|(?-u:\\B)", "         ^^", kEmptyNotBoundary)},
+      {"foo|\\B", message("foo|\\B", "    ^^", kEmptyNotBoundary)},
+      {"(?:\\b.){17}", message("(?:\\b.){17}", "   ^^", kTooLarge)},
+      {"(?:x|\\B)\\b\\w*", message("(?:x|\\B)\\b\\w*", "     ^^", kEmptyNotBoundary)},
       // The dialect's own refusals come before those.
       {"\\b.\\p{Foo}", message("\\b.\\p{Foo}", "   ^^^^^^^", "Unicode property not found")},
       {"(?mR)^a",

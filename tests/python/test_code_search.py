@@ -167,6 +167,9 @@ BOUNDARY_TEXTS = ["foo", "éfoo", "foo中", "٣foo", "(foo)", "foo_bar", "xfoo",
         (r"(?:\bfoo)?2", [9]),
         (r"\bfoo\B", [2, 5]),
         (r"(?:\bfoo|a)\b", [0, 4, 7]),
+        (r"\bfoo\b.*", [0, 4, 7]),
+        (r"\b\S+\b", [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10]),
+        (r"\bdef\b.*\btest_\w*\b", [8]),
     ],
 )
 def test_word_boundaries(tree, pattern, matching):
@@ -305,9 +308,9 @@ def test_unreadable_ignore_file_is_skipped(tree):
         ("ok", "*.{py", "regex parse error:\n    .*\\.{py$\n         ^\n"
                         "error: repetition quantifier expects a valid decimal"),
         ("ab" * 700000, None, "Compiled regex exceeds size limit of 10485760 bytes."),
-        (r"\b.\b", None, "regex parse error:\n    \\b.\\b\n    ^^\nerror: Unicode-aware word "
-                          "boundaries are not supported by this search; (?-u:\\b) is the ASCII "
-                          "word boundary"),
+        (r"foo|\B", None, "regex parse error:\n    foo|\\B\n        ^^\nerror: a \\B at which "
+                           "the whole match can be empty is not supported by this search in a "
+                           "pattern that can also match text"),
         ("(?:a?){1000}{1000}{1000}", None, "Compiled regex exceeds size limit of 10485760 bytes."),
         ("ok", "a{0,400000}", "Compiled regex exceeds size limit of 10485760 bytes."),
     ],

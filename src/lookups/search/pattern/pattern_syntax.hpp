@@ -4,11 +4,13 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "lookups/search/pattern/code_point_set.hpp"
 #include "lookups/search/pattern/regex_error.hpp"
 
 namespace vyr::search {
@@ -61,6 +63,7 @@ enum class NodeKind : uint8_t {
   kFlags,              // (?flags) on its own
   kAlternation,
   kConcat,
+  kCodePoints,  // a class already read, flags and all (only in trees this module writes)
 };
 
 struct PatternNode {
@@ -81,6 +84,7 @@ struct PatternNode {
   uint8_t flags_on = 0;    // group or flags
   uint8_t flags_off = 0;
   std::vector<PatternNode> children;
+  std::shared_ptr<const CodePointSet> code_points;  // kCodePoints
 
   PatternNode() = default;
   PatternNode(NodeKind node_kind, PatternSpan node_span) : kind(node_kind), span(node_span) {}

@@ -5,8 +5,10 @@
 #include <utility>
 
 #include "common/utf8.hpp"
+#include "lookups/search/pattern/boundary_paths.hpp"
 #include "lookups/search/pattern/code_point_set.hpp"
 #include "lookups/search/pattern/compiled_size.hpp"
+#include "lookups/search/pattern/empty_ends.hpp"
 #include "lookups/search/pattern/longest_match.hpp"
 #include "lookups/search/pattern/unicode_classes.hpp"
 #include "lookups/search/pattern/word_boundaries.hpp"
@@ -211,6 +213,8 @@ class Translator {
       }
       case NodeKind::kAssertion:
         return assertion(node, flags);
+      case NodeKind::kCodePoints:
+        return Fragment::same(class_text(*node.code_points));
       case NodeKind::kUnicodeClass:
       case NodeKind::kPerlClass:
       case NodeKind::kBracketed: {
@@ -480,18 +484,36 @@ std::expected<Re2Pattern, PatternError> read_pattern(std::string_view pattern) {
   auto tree = parse_pattern(pattern);
   if (!tree) return std::unexpected(std::move(tree.error()));
   bound_empty_repetitions(*tree);
+  // Of the pattern as written, before its ends are dropped or its boundaries written out.
+  const LongestMatch longest = longest_match(*tree);
   // The size is decided first but reported last: a fault anywhere in the pattern comes first.
   const bool too_large = compiled_size(*tree, kPatternSizeLimit) > kPatternSizeLimit;
   uint8_t flags = flag::kUnicode;
-  Translator translator(*tree, !too_large);
-  auto fragment = translator.translate(*tree, flags, kRepeatBudget);
+  std::optional<Translator> translator(std::in_place, *tree, !too_large);
+  auto fragment = translator->translate(*tree, flags, kRepeatBudget);
   if (!fragment) return std::unexpected(std::move(fragment.error()));
   if (too_large)
     return std::unexpected(PatternError{std::string(), tree->span, std::nullopt, true});
+  // The faults and the size are those of the pattern as written; what is searched can be less.
+  if (drop_empty_ends(*tree)) {
+    flags = flag::kUnicode;
+    translator.emplace(*tree, true);
+    fragment = translator->translate(*tree, flags, kRepeatBudget);
+    if (!fragment) return std::unexpected(std::move(fragment.error()));
+  }
   // The dialect's own refusals come first: it has none for word boundaries.
-  if (const auto& refused = translator.boundaries().refusal()) return std::unexpected(*refused);
+  if (const auto& refused = translator->boundaries().refusal()) return std::unexpected(*refused);
+  if (const auto open = translator->boundaries().open_neighbours()) {
+    auto written_out = write_out_boundaries(*tree, Translator::code_points, *open);
+    if (!written_out) return std::unexpected(std::move(written_out.error()));
+    *tree = std::move(*written_out);
+    flags = flag::kUnicode;
+    translator.emplace(*tree, true);
+    fragment = translator->translate(*tree, flags, kRepeatBudget);
+    if (!fragment) return std::unexpected(std::move(fragment.error()));
+  }
   Re2Pattern written{std::move(fragment->exact), std::move(fragment->line_candidates),
-                     std::nullopt, translator.long_runs(), longest_match(*tree)};
+                     std::nullopt, translator->long_runs(), longest};
   if (fragment->literal && !fragment->literal->empty())
     written.literal = std::move(fragment->literal);
   return written;

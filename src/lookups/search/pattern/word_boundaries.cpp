@@ -10,14 +10,110 @@
 #include "lookups/search/pattern/unicode_classes.hpp"
 
 namespace vyr::search {
+
+bool is_word_assertion(const PatternNode& node) {
+  if (node.kind != NodeKind::kAssertion) return false;
+  switch (node.assertion) {
+    case Assertion::kStartLine:
+    case Assertion::kEndLine:
+    case Assertion::kStartText:
+    case Assertion::kEndText:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// Whether some way through the node consumes a character.
+bool consumes(const PatternNode& node) {
+  switch (node.kind) {
+    case NodeKind::kLiteral:
+    case NodeKind::kDot:
+    case NodeKind::kUnicodeClass:
+    case NodeKind::kPerlClass:
+    case NodeKind::kBracketed:
+    case NodeKind::kCodePoints:
+      return true;
+    case NodeKind::kRepetition:
+      return node.max != 0u && consumes(node.children.front());
+    default:
+      for (const PatternNode& child : node.children) {
+        if (consumes(child)) return true;
+      }
+      return false;
+  }
+}
+
+uint8_t flags_after(const PatternNode& node, uint8_t flags) {
+  switch (node.kind) {
+    case NodeKind::kFlags:
+      return with_flags(flags, node);
+    case NodeKind::kConcat:
+    case NodeKind::kAlternation:
+      for (const PatternNode& child : node.children) flags = flags_after(child, flags);
+      return flags;
+    default:
+      return flags;
+  }
+}
+
+std::vector<uint8_t> flags_along(const PatternNode& concat, uint8_t flags) {
+  std::vector<uint8_t> at;
+  at.reserve(concat.children.size());
+  for (const PatternNode& child : concat.children) {
+    at.push_back(flags);
+    flags = flags_after(child, flags);
+  }
+  return at;
+}
+
+bool word_assertion_holds(Assertion kind, bool word_before, bool word_after) {
+  switch (kind) {
+    case Assertion::kWordBoundary:
+      return word_before != word_after;
+    case Assertion::kNotWordBoundary:
+      return word_before == word_after;
+    case Assertion::kWordStart:
+      return !word_before && word_after;
+    case Assertion::kWordEnd:
+      return word_before && !word_after;
+    case Assertion::kWordStartHalf:
+      return !word_before;
+    default:  // kWordEndHalf
+      return !word_after;
+  }
+}
+
+CodePointSet WordBoundaries::characters(const PatternNode& node, uint8_t flags,
+                                        const ClassSet& class_set) {
+  const bool unicode = flags & flag::kUnicode;
+  if (node.kind == NodeKind::kLiteral) {
+    CodePointSet set = CodePointSet::single(node.first);
+    if (flags & flag::kCaseInsensitive) {
+      close_over_case(set, unicode);
+    }
+    return set;
+  }
+  if (node.kind == NodeKind::kCodePoints) return *node.code_points;
+  CodePointSet any = CodePointSet::range(0, kMaxCodePoint);
+  if (node.kind == NodeKind::kDot) {
+    if (!(flags & flag::kDotAll)) {
+      any.subtract(CodePointSet::single('\n'));
+      if (flags & flag::kCrlf) any.subtract(CodePointSet::single('\r'));
+    }
+    return any;
+  }
+  auto set = class_set(node, flags);
+  return set ? std::move(*set) : any;
+}
+
 namespace {
 
-// A boundary whose neighbours the pattern does not fix would need look-around.
-constexpr std::string_view kUnicodeWordBoundary =
-    "Unicode-aware word boundaries are not supported by this search; (?-u:\\b) is the ASCII "
-    "word boundary";
-constexpr std::string_view kWordStartOrEnd =
-    "word start and end assertions are not supported by this search";
+// \B holds inside a character too. The dialect finds an empty match there, skips it, and
+// loses with it any match it found across that character.
+constexpr std::string_view kEmptyNotBoundary =
+    "a \\B at which the whole match can be empty is not supported by this search in a pattern "
+    "that can also match text";
 
 // What lies next to a point of the pattern, looking one way: the characters the pattern can
 // put there, a text edge (an anchor stands in between), or the end of the match (`open`),
@@ -68,82 +164,6 @@ struct Ends {
   Reach last;
 };
 
-bool is_word_assertion(const PatternNode& node) {
-  if (node.kind != NodeKind::kAssertion) return false;
-  switch (node.assertion) {
-    case Assertion::kStartLine:
-    case Assertion::kEndLine:
-    case Assertion::kStartText:
-    case Assertion::kEndText:
-      return false;
-    default:
-      return true;
-  }
-}
-
-// Whether some way through the node consumes a character.
-bool consumes(const PatternNode& node) {
-  switch (node.kind) {
-    case NodeKind::kLiteral:
-    case NodeKind::kDot:
-    case NodeKind::kUnicodeClass:
-    case NodeKind::kPerlClass:
-    case NodeKind::kBracketed:
-      return true;
-    case NodeKind::kRepetition:
-      return node.max != 0u && consumes(node.children.front());
-    default:
-      for (const PatternNode& child : node.children) {
-        if (consumes(child)) return true;
-      }
-      return false;
-  }
-}
-
-// The flags in force after a node, read the way the translation reads them: a group keeps
-// its flags to itself, while flags set in a branch hold for the branches after it.
-uint8_t flags_after(const PatternNode& node, uint8_t flags) {
-  switch (node.kind) {
-    case NodeKind::kFlags:
-      return with_flags(flags, node);
-    case NodeKind::kConcat:
-    case NodeKind::kAlternation:
-      for (const PatternNode& child : node.children) flags = flags_after(child, flags);
-      return flags;
-    default:
-      return flags;
-  }
-}
-
-// The flags in force at each child of a concatenation.
-std::vector<uint8_t> flags_along(const PatternNode& concat, uint8_t flags) {
-  std::vector<uint8_t> at;
-  at.reserve(concat.children.size());
-  for (const PatternNode& child : concat.children) {
-    at.push_back(flags);
-    flags = flags_after(child, flags);
-  }
-  return at;
-}
-
-// Whether an assertion holds with a word character (or not) before and after it.
-bool holds(Assertion kind, bool word_before, bool word_after) {
-  switch (kind) {
-    case Assertion::kWordBoundary:
-      return word_before != word_after;
-    case Assertion::kNotWordBoundary:
-      return word_before == word_after;
-    case Assertion::kWordStart:
-      return !word_before && word_after;
-    case Assertion::kWordEnd:
-      return word_before && !word_after;
-    case Assertion::kWordStartHalf:
-      return !word_before;
-    default:  // kWordEndHalf
-      return !word_after;
-  }
-}
-
 // One side of an assertion: which of "not a word character" (bit 0) and "a word character"
 // (bit 1) the pattern can put there, and whether it is the text's character instead, which
 // a consumed test can choose.
@@ -178,12 +198,14 @@ class Planner {
  public:
   Planner(const WordBoundaries::ClassSet& class_set, const WordBoundaries::ClassText& class_text,
           std::unordered_map<const PatternNode*, BoundaryWriting>& writings,
-          std::optional<PatternError>& refusal, std::vector<Re2Forms>& leading_tests,
+          std::optional<PatternError>& refusal, std::optional<PatternSpan>& open_neighbours,
+          std::vector<Re2Forms>& leading_tests,
           std::vector<Re2Forms>& trailing_tests, bool consuming)
       : class_set_(class_set),
         class_text_(class_text),
         writings_(writings),
         refusal_(refusal),
+        open_neighbours_(open_neighbours),
         leading_tests_(leading_tests),
         trailing_tests_(trailing_tests),
         consuming_(consuming) {}
@@ -297,7 +319,7 @@ class Planner {
       case NodeKind::kUnicodeClass:
       case NodeKind::kPerlClass:
       case NodeKind::kBracketed: {
-        Reach chars = chars_reach(characters(node, flags));
+        Reach chars = chars_reach(WordBoundaries::characters(node, flags, class_set_));
         return Ends{chars, chars};
       }
       case NodeKind::kAssertion:
@@ -350,29 +372,6 @@ class Planner {
     }
   }
 
-  // The characters a node matches; every character when the translation refuses the node
-  // (the pattern is refused for that reason then).
-  CodePointSet characters(const PatternNode& node, uint8_t flags) const {
-    const bool unicode = flags & flag::kUnicode;
-    if (node.kind == NodeKind::kLiteral) {
-      CodePointSet set = CodePointSet::single(node.first);
-      if (flags & flag::kCaseInsensitive) {
-        close_over_case(set, unicode);
-      }
-      return set;
-    }
-    CodePointSet any = CodePointSet::range(0, kMaxCodePoint);
-    if (node.kind == NodeKind::kDot) {
-      if (!(flags & flag::kDotAll)) {
-        any.subtract(CodePointSet::single('\n'));
-        if (flags & flag::kCrlf) any.subtract(CodePointSet::single('\r'));
-      }
-      return any;
-    }
-    auto set = class_set_(node, flags);
-    return set ? std::move(*set) : any;
-  }
-
   void decide(const PatternNode& node, const Reach& before, const Reach& after, uint8_t flags,
               bool reachable) {
     const bool unicode = flags & flag::kUnicode;
@@ -413,11 +412,13 @@ class Planner {
           if (left.testable ? l != chosen_left : !(left.values & (1u << l))) continue;
           for (unsigned r = 0; r < 2; ++r) {
             if (right.testable ? r != chosen_right : !(right.values & (1u << r))) continue;
-            (holds(node.assertion, l == 1, r == 1) ? seen_true : seen_false) = true;
+            (word_assertion_holds(node.assertion, l == 1, r == 1) ? seen_true : seen_false) = true;
           }
         }
         if (seen_true && seen_false) {
-          refuse(node);
+          if (!open_neighbours_ || node.span.begin < open_neighbours_->begin) {
+            open_neighbours_ = node.span;
+          }
           writing.always = true;
           return;
         }
@@ -508,10 +509,7 @@ class Planner {
 
   void refuse(const PatternNode& node) {
     if (refusal_ && refusal_->span.begin <= node.span.begin) return;
-    const bool boundary =
-        node.assertion == Assertion::kWordBoundary || node.assertion == Assertion::kNotWordBoundary;
-    refusal_ = PatternError{std::string(boundary ? kUnicodeWordBoundary : kWordStartOrEnd),
-                            node.span, std::nullopt};
+    refusal_ = PatternError{std::string(kEmptyNotBoundary), node.span, std::nullopt};
   }
 
   const CodePointSet& word_set(bool unicode) {
@@ -537,6 +535,7 @@ class Planner {
   const WordBoundaries::ClassText& class_text_;
   std::unordered_map<const PatternNode*, BoundaryWriting>& writings_;
   std::optional<PatternError>& refusal_;
+  std::optional<PatternSpan>& open_neighbours_;
   std::vector<Re2Forms>& leading_tests_;
   std::vector<Re2Forms>& trailing_tests_;
   std::unordered_set<const PatternNode*> holders_;  // nodes with a word assertion inside
@@ -549,8 +548,8 @@ class Planner {
 
 WordBoundaries::WordBoundaries(const PatternNode& tree, uint8_t flags, const ClassSet& class_set,
                                const ClassText& class_text) {
-  Planner planner(class_set, class_text, writings_, refusal_, leading_tests_, trailing_tests_,
-                  consumes(tree));
+  Planner planner(class_set, class_text, writings_, refusal_, open_neighbours_, leading_tests_,
+                  trailing_tests_, consumes(tree));
   if (!planner.mark(tree)) return;
   planner.visit(tree, open_reach(), open_reach(), flags, true);
 }
@@ -576,6 +575,32 @@ bool ends_with(const Re2Forms& forms, const Re2Forms& piece) {
          forms.line_candidates.ends_with(piece.line_candidates);
 }
 
+// Whether the text is one group as a whole. The writing escapes every character other than a
+// letter or a digit, so a bare parenthesis is always one of its groups.
+bool one_group(const std::string& text) {
+  if (!text.starts_with("(?:") || !text.ends_with(')')) return false;
+  int depth = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\') {
+      ++i;
+    } else if (text[i] == '(') {
+      ++depth;
+    } else if (text[i] == ')' && --depth == 0) {
+      return i + 1 == text.size();
+    }
+  }
+  return false;
+}
+
+// A branch of an alternation needs no group of its own around it: without it, a test at its
+// start or end shows, and can be shared with the other branches.
+void unwrap(Re2Forms& branch) {
+  while (one_group(branch.exact) && one_group(branch.line_candidates)) {
+    branch.exact = branch.exact.substr(3, branch.exact.size() - 4);
+    branch.line_candidates = branch.line_candidates.substr(3, branch.line_candidates.size() - 4);
+  }
+}
+
 Re2Forms joined(const std::vector<Re2Forms>& branches) {
   Re2Forms all;
   for (const Re2Forms& branch : branches) {
@@ -596,6 +621,7 @@ Re2Forms joined(const std::vector<Re2Forms>& branches) {
 // matches. Leading tests first; what follows one in its branches may share a trailing test.
 std::vector<Re2Forms> factor(std::vector<Re2Forms> branches, const std::vector<Re2Forms>& tests,
                              bool leading, const std::vector<Re2Forms>& trailing_tests) {
+  for (Re2Forms& branch : branches) unwrap(branch);
   for (const Re2Forms& test : tests) {
     std::vector<Re2Forms> sharing;
     std::vector<Re2Forms> others;

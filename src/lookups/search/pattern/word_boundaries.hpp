@@ -32,6 +32,18 @@ struct Re2Forms {
   std::string line_candidates;
 };
 
+bool is_word_assertion(const PatternNode& node);
+
+// Whether a word assertion holds with a word character (or not) before and after it.
+bool word_assertion_holds(Assertion kind, bool word_before, bool word_after);
+
+// The flags in force after a node, read the way the translation reads them: a group keeps
+// its flags to itself, while flags set in a branch hold for the branches after it.
+uint8_t flags_after(const PatternNode& node, uint8_t flags);
+
+// The flags in force at each child of a concatenation.
+std::vector<uint8_t> flags_along(const PatternNode& concat, uint8_t flags);
+
 class WordBoundaries {
  public:
   // The code points of a class node under the given flags.
@@ -44,12 +56,21 @@ class WordBoundaries {
   WordBoundaries(const PatternNode& tree, uint8_t flags, const ClassSet& class_set,
                  const ClassText& class_text);
 
+  // The characters a literal, a dot or a class matches under the given flags; every
+  // character when the class is refused (the pattern is refused for that reason then).
+  static CodePointSet characters(const PatternNode& node, uint8_t flags,
+                                 const ClassSet& class_set);
+
   // What a word assertion of the tree is written as.
   const BoundaryWriting& writing(const PatternNode& assertion) const;
 
-  // The first word assertion, in the pattern's order, whose neighbours the pattern does not
-  // fix, as the reason to refuse the pattern.
+  // The first word assertion, in the pattern's order, that this search cannot run, as the
+  // reason to refuse the pattern.
   const std::optional<PatternError>& refusal() const { return refusal_; }
+
+  // The first word assertion, in the pattern's order, whose neighbours the pattern does not
+  // fix: the pattern has to be written out way by way (boundary_paths.hpp).
+  const std::optional<PatternSpan>& open_neighbours() const { return open_neighbours_; }
 
   // The branches of an alternation joined with "|", those that begin (or end) with the same
   // test sharing one copy of it: each test holds a whole word class, and a pattern of many
@@ -59,6 +80,7 @@ class WordBoundaries {
  private:
   std::unordered_map<const PatternNode*, BoundaryWriting> writings_;
   std::optional<PatternError> refusal_;
+  std::optional<PatternSpan> open_neighbours_;
   // Every test written before a match and after one, each once.
   std::vector<Re2Forms> leading_tests_;
   std::vector<Re2Forms> trailing_tests_;
