@@ -54,12 +54,13 @@ Result<Expression> compile_expression(std::string_view pattern) {
 
 namespace {
 
-bool pattern_matches(const Expression& expression, std::string_view text) {
+bool pattern_matches(const Expression& expression, const re2::RE2& program,
+                     std::string_view text) {
   if (expression.literal) {
     const std::string& literal = *expression.literal;
     return memmem(text.data(), text.size(), literal.data(), literal.size()) != nullptr;
   }
-  return re2::RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), *expression.exact);
+  return re2::RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), program);
 }
 
 bool fits(std::string_view text, const std::optional<uint64_t>& longest) {
@@ -69,11 +70,17 @@ bool fits(std::string_view text, const std::optional<uint64_t>& longest) {
 }  // namespace
 
 bool matches_anywhere(const Expression& expression, std::string_view text) {
-  return fits(text, expression.longest.text) && pattern_matches(expression, text);
+  return fits(text, expression.longest.text) &&
+         pattern_matches(expression, *expression.exact, text);
 }
 
+// On a line, which holds no line feed, both forms mean the same. For long runs the
+// line-boundary form is the quick one: RE2 runs a pattern that ends with \z backwards from
+// the end, which is slow for them (see Re2Pattern).
 bool matches_line(const Expression& expression, std::string_view line) {
-  return fits(line, expression.longest.line) && pattern_matches(expression, line);
+  const re2::RE2& program =
+      expression.line_by_line ? *expression.line_candidates : *expression.exact;
+  return fits(line, expression.longest.line) && pattern_matches(expression, program, line);
 }
 
 std::string glob_to_regex(std::string_view file_pattern) {

@@ -24,8 +24,8 @@ struct Re2Pattern {
   // The text to find when the pattern is plain text, matched case-sensitively.
   std::optional<std::string> literal;
   // Whether counts beyond RE2's were written out. RE2 runs such a program backwards (to find
-  // where a match starts) in time growing with the square of the run, so it is best run
-  // on one line at a time, where the start is known.
+  // where a match starts, or from a \z) in time growing with the square of the run, so it is
+  // best run forwards on one line at a time, in its line-boundary form.
   bool long_runs = false;
   LongestMatch longest;
 };
