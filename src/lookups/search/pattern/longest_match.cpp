@@ -58,6 +58,8 @@ class Measure {
       }
       case NodeKind::kDot:
         return 4;
+      case NodeKind::kCodePoints:
+        return longest_encoding(*node.code_points);
       case NodeKind::kUnicodeClass:
       case NodeKind::kPerlClass:
       case NodeKind::kBracketed: {

@@ -144,7 +144,7 @@ struct Fragment {
 const Fragment kRunSeparator = Fragment::same("(?:)");
 
 // x{0,n} beyond RE2's counts, written so that RE2 compiles it in linear time and its DFA
-// stays small: a chain of optional chunks (?:x{c}(?:x{c}(?:x{c})?)?)? then x{0,s}, c <= s < 2c.
+// stays small: a chain of optional chunks (?:x{c}(?:x{c}(?:x{c})?)?)? then x{0,s}, s < 2c.
 // After k copies read from where the run starts, only a few places in it are live (the chunk
 // k falls in, and the tail), where copies written side by side (x{0,100}x{0,100}...) would
 // have every split of k live at once, too many states for RE2's DFA.
