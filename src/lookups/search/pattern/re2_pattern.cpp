@@ -359,7 +359,6 @@ class Translator {
       PatternError too_large{std::string(), node.span, std::nullopt, true};
       return std::unexpected(std::move(too_large));
     }
-    long_runs_ = true;
     Fragment written = Fragment::same("");
     for (uint64_t copies = min; copies > 0;) {
       const auto n = static_cast<uint32_t>(std::min<uint64_t>(copies, run));
@@ -372,6 +371,8 @@ class Translator {
       copies -= n;
     }
     if (max) {
+      // Fixed copies run backwards as well as forwards; optional ones do not.
+      long_runs_ = long_runs_ || optional > 0;
       written.append(optional_chain(*child, optional, chunk, lazy));
     } else {
       Fragment rest = *child;

@@ -23,9 +23,9 @@ struct Re2Pattern {
   std::string line_candidates;
   // The text to find when the pattern is plain text, matched case-sensitively.
   std::optional<std::string> literal;
-  // Whether counts beyond RE2's were written out. RE2 runs such a program backwards (to find
-  // where a match starts, or from a \z) in time growing with the square of the run, so it is
-  // best run forwards on one line at a time, in its line-boundary form.
+  // Whether optional copies beyond RE2's counts were written out. RE2 runs such a program
+  // backwards (to find where a match starts, or from a \z) in time growing with the square of
+  // the run, so it is best run forwards on one line at a time, in its line-boundary form.
   bool long_runs = false;
   LongestMatch longest;
 };
