@@ -59,6 +59,7 @@ ROWS = [
     Row("boundaries, around .*", r"\bdef\b.*\bself\b"),
     Row("boundaries, empty end", r"\bTODO\b.*"),
     Row("boundaries, split classes", r"\b[\w.-]+@[\w-]+\.\w+\b"),
+    Row("optional run, then a literal", r"\w{0,100}_"),
 ]
 MANY_HITS = 100_000  # rows with more hits than this aim at 1.5x rather than 1.0x
 
@@ -201,6 +202,7 @@ def main():
     if os.path.isdir(args.memory_root):
         print_memory(args.build, args.memory_root, "e")
     compile_bench(vyr_utils, args.runs)
+    long_line_bench(vyr_utils, args.runs)
 
 
 # The slowest patterns of at most 100 characters found for compiling: counts that bring a
@@ -222,6 +224,45 @@ def compile_bench(vyr_utils, runs):
             seconds, _ = interleaved_medians(actions, runs)
             print(f"  {pattern:<24} {seconds[0] * 1e3:8.1f} ms  vs rg -j1 {seconds[1] * 1e3:8.1f} ms"
                   f"  ratio {seconds[0] / seconds[1]:5.2f}x")
+
+
+# Long runs of optional copies against one long line: each had taken RE2 quadratic time.
+LONG_LINES = [
+    (r"^a{0,50000}$", "a" * 40_000),
+    (r"a{0,50000}$", "a" * 40_000),
+    (r"^[ab]{0,50000}$", "a" * 40_000),
+    (r"^a{0,50000}b", "a" * 40_000),
+    (r"^(?:a{0,1000}){0,100}$", "a" * 1_000_000),  # longer than any match
+    (r"^(?:a{0,100}){0,1000}$", "a" * 150_000),  # likewise
+]
+
+
+RG_PATIENCE = 20  # seconds; rg takes minutes on some of these
+
+
+def long_line_bench(vyr_utils, runs):
+    import tempfile
+
+    print(f"\nlong runs on one long line (a one-file tree each, rg_search; rg once, "
+          f"for {RG_PATIENCE} s at most)")
+    for pattern, line in LONG_LINES:
+        with tempfile.TemporaryDirectory() as root:
+            Path(root, "a.txt").write_text(line + "\n")
+            seconds, found = interleaved_medians(
+                [lambda pattern=pattern: len(vyr_utils.rg_search(root, pattern, None))], runs)
+            start = time.perf_counter()
+            try:
+                completed = subprocess.run(["rg", "-j1", "-n", "-e", pattern, root],
+                                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                           timeout=RG_PATIENCE)
+                rg_seconds = time.perf_counter() - start
+                rg_found = completed.stdout.count(b"\n")
+                peer = f"{rg_seconds * 1e3:8.1f} ms  ratio {seconds[0] / rg_seconds:5.2f}x"
+                notes = "" if found[0] == rg_found else f"  counts differ: rg {rg_found}"
+            except subprocess.TimeoutExpired:
+                peer, notes = f"over {RG_PATIENCE} s", ""
+            print(f"  {pattern:<24} on {len(line):>9,} chars {seconds[0] * 1e3:8.1f} ms  "
+                  f"vs rg -j1 {peer}{notes}")
 
 
 if __name__ == "__main__":

@@ -10,6 +10,8 @@ namespace {
 
 using vyr::search::compile_expression;
 using vyr::search::glob_to_regex;
+using vyr::search::matches_anywhere;
+using vyr::search::matches_line;
 
 TEST(GlobToRegex, EscapesDotsTurnsStarsIntoAnyTextAndAnchorsTheEnd) {
   const std::pair<std::string, std::string> cases[] = {
@@ -103,6 +105,8 @@ TEST(Expression, ReadsPerlClassesAndEscapesTheUnicodeWay) {
 TEST(Expression, ReadsWhatTheDialectAcceptsAsItMeansIt) {
   const std::string a1009(1009, 'a');
   const std::string a1010(1010, 'a');
+  std::string ab1500;
+  for (int i = 0; i < 1500; ++i) ab1500 += "ab";
   const MatchCase cases[] = {
       // A repetition of a repetition.
       {"^a**$", "aaa", true},
@@ -113,6 +117,21 @@ TEST(Expression, ReadsWhatTheDialectAcceptsAsItMeansIt) {
       {"^(?:a{10}){101}$", a1010, true},  // each count within the limit
       {"^(?:a{10}){101}$", a1009, false},
       {"^(?:ab){1001,}$", std::string(2002, 'a'), false},
+      // Counts beyond RE2's, written out: each length at its bounds and one past them.
+      {"^a{0,2500}$", std::string(2500, 'a'), true},
+      {"^a{0,2500}$", std::string(2501, 'a'), false},
+      {"^a{0,2500}$", std::string(1999, 'a'), true},
+      {"^a{1200,2500}$", std::string(1199, 'a'), false},
+      {"^a{1200,2500}$", std::string(1200, 'a'), true},
+      {"^a{1200,2500}$", std::string(1600, 'a'), true},
+      {"^a{0,2500}?b$", std::string(2500, 'a') + "b", true},
+      {"^[ab]{0,2001}$", std::string(2001, 'b'), true},
+      {"^[ab]{0,2001}$", std::string(2002, 'b'), false},
+      {"^(?:ab){0,1500}$", ab1500, true},
+      {"^(?:ab){0,1500}$", ab1500 + "ab", false},
+      {"^(?:ab){0,1500}$", ab1500 + "a", false},
+      {"^(?:a{0,100}){0,30}$", std::string(3000, 'a'), true},
+      {"^(?:a{0,100}){0,30}$", std::string(3001, 'a'), false},
       // Blanks around the counts.
       {"^a{ 2 }$", "aa", true},
       {"^a{ 1 , 2 }$", "aa", true},
@@ -226,6 +245,43 @@ TEST(Expression, ReadsWhatTheDialectAcceptsAsItMeansIt) {
     auto compiled = compile_expression(pattern);
     ASSERT_TRUE(compiled) << pattern << ": " << compiled.error().message;
     EXPECT_EQ(re2::RE2::PartialMatch(text, *compiled->exact), matches) << pattern;
+  }
+}
+
+// A text longer than any match of a pattern anchored at both ends is answered without running
+// the pattern: each row a text at that length and one past it, in bytes of UTF-8.
+TEST(Expression, TextsLongerThanTheLongestAnchoredMatchDoNotMatch) {
+  struct LengthCase {
+    std::string pattern;
+    std::string text;
+    bool as_line;  // matches_line
+    bool as_text;  // matches_anywhere
+  };
+  const std::string kelvin = "\xE2\x84\xAA";  // folds with k, three bytes
+  const LengthCase cases[] = {
+      {"^a{0,3}$", "aaa", true, true},
+      {"^a{0,3}$", "aaaa", false, false},
+      {"\\A(?:a|bcd){0,2}\\z", "bcdbcd", true, true},
+      {"(?i)^k{0,2}$", kelvin + kelvin, true, true},
+      {"^\\w{0,2}$", "\xCE\xB1\xCE\xB2", true, true},  // two Greek letters, four bytes
+      {"^.{0,1}$", "\xF0\x9F\x98\x80", true, true},
+      {"^(?:a{0,100}){0,30}$", std::string(3000, 'a'), true, true},
+      {"^(?:a{0,100}){0,30}$", std::string(3001, 'a'), false, false},
+      // ^ and $ of multi-line mode anchor a line, which holds no line feed, but not a text.
+      {"(?m)^a{0,2}$", "aa", true, true},
+      {"(?m)^a{0,2}$", "aaa", false, false},
+      {"(?m)^a{0,2}$", "aaaa\naa", true, true},
+      // Anchored in one branch only.
+      {"^a{0,3}$|b$", "aaaab", true, true},
+      {"(?:^|x)a{0,3}$", "yxaaa", true, true},
+  };
+  for (const auto& [pattern, text, as_line, as_text] : cases) {
+    auto compiled = compile_expression(pattern);
+    ASSERT_TRUE(compiled) << pattern << ": " << compiled.error().message;
+    if (text.find('\n') == std::string::npos) {
+      EXPECT_EQ(matches_line(*compiled, text), as_line) << pattern << " on a line of " << text.size();
+    }
+    EXPECT_EQ(matches_anywhere(*compiled, text), as_text) << pattern << " on " << text.size();
   }
 }
 

@@ -39,6 +39,7 @@ struct LineCase {
 };
 
 TEST(MatchingLines, SplitsAtLineFeedsAndNumbersEveryLine) {
+  const std::string a1500(1500, 'a');
   const LineCase cases[] = {
       {"", "a\nb\n", {{1, "a"}, {2, "b"}}},
       {"", "a\nb", {{1, "a"}, {2, "b"}}},
@@ -68,6 +69,12 @@ TEST(MatchingLines, SplitsAtLineFeedsAndNumbersEveryLine) {
       {"needle|pin",
        std::string(262141, 'a') + "needle\nneedle\n",
        {{1, std::string(262141, 'a') + "needle"}, {2, "needle"}}},
+      // A line longer than any match of a pattern anchored at both of its ends.
+      {"^a{0,3}$", "aaa\naaaa\na", {{1, "aaa"}, {3, "a"}}},
+      {"(?m)^[ab]{0,2}$", "abb\nab\r\nb", {{2, "ab"}, {3, "b"}}},
+      {"^a{0,1500}$", a1500 + "\n" + a1500 + "a\n", {{1, a1500}}},
+      {"^(?:a{0,100}){0,15}$", a1500 + "a\n" + a1500, {{2, a1500}}},
+      {"^a{1500,2000}b", a1500 + "\n" + a1500 + "b\n", {{2, a1500 + "b"}}},
   };
   for (const auto& [pattern, text, expected] : cases) {
     EXPECT_EQ(matching_lines(pattern, text), expected) << "pattern " << pattern;
@@ -81,6 +88,8 @@ TEST(MatchingLines, AgreeWithMatchingEachLineAlone) {
       "a\\s+b",  "[^x]+",      "(?-u:\\b)ab", "b(?-u:\\b)", "(?s).a",    "\\Ab|c\\z",
       "(?m)^a$", "a(?:\\n|b)", "(?-m)a$",     "x*",         "\\w\\W\\w", "[ab]{3,}",
       "a.*b",    "ab",         "a\nb",        "b a",
+      // Anchored at both ends, so longer lines are skipped; counts beyond RE2's.
+      "^a{0,3}$", "(?m)^[ab]{0,2}$", "^(?:a|b ){0,2}$", "^[ab]{0,1200}$", "a{2,1200}x",
   };
   // Word boundaries, whose tests consume the characters around a match.
   for (const char* boundary : {"\\bab\\b", "\\Bb", "a\\B", "\\<a", "b\\>", "\\b", "\\B", "(?-u)\\B",

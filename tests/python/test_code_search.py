@@ -82,6 +82,8 @@ def test_hits_of_one_file_share_its_path_str_and_all_hits_the_key_strs(tree):
         ("café\nnaïve\n", r"^\w+$", [(1, "café"), (2, "naïve")]),
         ("ABC\nabc\n", r"^[\u0041-\u005A]+$", [(1, "ABC")]),
         ("aaaaaa\naaaaa\naaaaaaa\n", r"^a{2}{3}$", [(1, "aaaaaa")]),
+        ("aaa\naaaa\n", r"^a{0,3}$", [(1, "aaa")]),  # one longer than any match
+        ("a" * 2500 + "\n" + "a" * 2501 + "\n\n", r"^a{0,2500}$", [(1, "a" * 200), (3, "")]),
         ("a\n\nb", r"x{0}{4294967295}", [(1, "a"), (2, ""), (3, "b")]),
         ("ab\nb\n", r"^(?:){2000000}a", [(1, "ab")]),
         ("a b\nab\n", "(?x) a b  # blanks and comments do not count", [(2, "ab")]),
@@ -121,6 +123,10 @@ def test_lines(tree, content, pattern, expected):
         ("x\n#include <a.h>", r"^\s*#\s*include\s*<[\w/]+\.h>", False),
         ("#include <a.h>\nx", r"^\s*#\s*include\s*<[\w/]+\.h>", True),
         ("a\nkeyerror", "(?i)ValueError|KeyError", True),
+        ("aaaa", r"^a{0,3}$", False),
+        ("aaaaa\naa", r"(?m)^a{0,2}$", True),  # a line of it, however long the text
+        ("a" * 2500, r"^a{0,2500}$", True),
+        ("a" * 2501, r"^a{0,2500}$", False),
     ],
 )
 def test_files_match_their_whole_text(tree, content, pattern, listed):

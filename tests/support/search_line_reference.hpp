@@ -1,5 +1,6 @@
 // The plain way to find matching lines, against which tests and fuzzing hold the whole-text
-// search: split at line feeds, drop a carriage return before one, match each line alone.
+// search: split at line feeds, drop a carriage return before one, run the pattern on each line
+// alone (with none of the search's shortcuts).
 #pragma once
 
 #include <cstddef>
@@ -22,7 +23,9 @@ inline NumberedLines each_line_alone(const vyr::search::Expression& expression,
     if (end == std::string_view::npos) end = text.size();
     std::string_view line = text.substr(start, end - start);
     if (end < text.size() && line.ends_with('\r')) line.remove_suffix(1);
-    if (vyr::search::matches_anywhere(expression, line)) lines.emplace_back(number, line);
+    if (re2::RE2::PartialMatch(re2::StringPiece(line.data(), line.size()), *expression.exact)) {
+      lines.emplace_back(number, line);
+    }
     ++number;
     start = end + 1;
   }

@@ -57,19 +57,41 @@ Result<Expression> compile_expression(std::string_view pattern) {
   std::optional<Prefilter> prefilter = written->literal ? std::nullopt : build_prefilter(pattern);
   std::optional<SubstringFinder> literal;
   if (written->literal) literal.emplace(std::move(*written->literal));
-  if (written->line_candidates == written->exact) {
-    return Expression{*exact, *exact, std::move(literal), std::move(prefilter)};
-  }
-  auto line_candidates = compile(pattern, written->line_candidates);
+  auto line_candidates = written->line_candidates == written->exact
+                             ? exact
+                             : compile(pattern, written->line_candidates);
   if (!line_candidates) return std::unexpected(std::move(line_candidates.error()));
   return Expression{std::move(*exact), std::move(*line_candidates), std::move(literal),
-                    std::move(prefilter)};
+                    std::move(prefilter), written->longest, written->long_runs};
 }
 
-bool matches_anywhere(const Expression& expression, std::string_view text) {
+namespace {
+
+bool pattern_matches(const Expression& expression, const re2::RE2& program,
+                     std::string_view text) {
   if (expression.literal) return expression.literal->find(text) != std::string_view::npos;
-  return expression.exact->Match(re2::StringPiece(text.data(), text.size()), 0, text.size(),
-                                 re2::RE2::UNANCHORED, nullptr, 0);
+  return program.Match(re2::StringPiece(text.data(), text.size()), 0, text.size(),
+                       re2::RE2::UNANCHORED, nullptr, 0);
+}
+
+bool fits(std::string_view text, const std::optional<uint64_t>& longest) {
+  return !longest || text.size() <= *longest;
+}
+
+}  // namespace
+
+bool matches_anywhere(const Expression& expression, std::string_view text) {
+  return fits(text, expression.longest.text) &&
+         pattern_matches(expression, *expression.exact, text);
+}
+
+// On a line, which holds no line feed, both forms mean the same. For long runs the
+// line-boundary form is the quick one: RE2 runs a pattern that ends with \z backwards from
+// the end, which is slow for them (see Re2Pattern).
+bool matches_line(const Expression& expression, std::string_view line) {
+  const re2::RE2& program =
+      expression.line_by_line ? *expression.line_candidates : *expression.exact;
+  return fits(line, expression.longest.line) && pattern_matches(expression, program, line);
 }
 
 std::string glob_to_regex(std::string_view file_pattern) {

@@ -10,6 +10,7 @@
 #include <re2/re2.h>
 
 #include "common/error.hpp"
+#include "lookups/search/pattern/longest_match.hpp"
 #include "lookups/search/prefilter.hpp"
 #include "lookups/search/substring_finder.hpp"
 
@@ -26,11 +27,18 @@ struct Expression {
   std::optional<SubstringFinder> literal;
   // What text holds every match, for skipping the rest; see prefilter.hpp.
   std::optional<Prefilter> prefilter;
+  // Lines and texts longer than this cannot match; see LongestMatch.
+  LongestMatch longest;
+  // Whether lines are best matched one at a time; see Re2Pattern.
+  bool line_by_line = false;
 };
 
 // Whether the pattern itself finds a match anywhere in the text (taken as a whole); the
 // prefilter is left to the callers that scan whole files (text_matches).
 bool matches_anywhere(const Expression& expression, std::string_view text);
+
+// The same for one line, which holds no line feed.
+bool matches_line(const Expression& expression, std::string_view line);
 
 // The compiled pattern, or the error text of the first form that does not compile.
 Result<Expression> compile_expression(std::string_view pattern);

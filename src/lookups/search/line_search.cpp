@@ -40,7 +40,7 @@ std::optional<Span> next_candidate(std::string_view text, std::size_t from,
 }
 
 // Every line on its own; for texts with carriage returns, which the whole-text search below
-// would see at line ends.
+// would see at line ends, and for patterns best run on one line at a time.
 void match_each_line(std::string_view text, const Expression& expression,
                      const LineVisitor& on_line) {
   std::size_t number = 1;
@@ -49,7 +49,7 @@ void match_each_line(std::string_view text, const Expression& expression,
     const std::size_t end = line_end_from(text, start);
     std::string_view line = text.substr(start, end - start);
     if (end < text.size() && line.ends_with('\r')) line.remove_suffix(1);
-    if (matches_anywhere(expression, line)) on_line(number, line);
+    if (matches_line(expression, line)) on_line(number, line);
     ++number;
     start = end + 1;
   }
@@ -70,7 +70,7 @@ void match_through_text(std::string_view text, const Expression& expression,
     if (after_match) {
       const std::size_t line_end = line_end_from(text, position);
       const std::string_view line = text.substr(position, line_end - position);
-      after_match = matches_anywhere(expression, line);
+      after_match = matches_line(expression, line);
       if (after_match) on_line(number, line);
       ++number;
       position = line_end + 1;
@@ -92,7 +92,7 @@ void match_through_text(std::string_view text, const Expression& expression,
     } else {
       while (true) {
         const std::string_view line = text.substr(line_start, line_end - line_start);
-        after_match = matches_anywhere(expression, line);
+        after_match = matches_line(expression, line);
         if (after_match) on_line(number, line);
         if (line_end + 1 >= end || line_end == text.size()) break;
         ++number;
@@ -145,7 +145,7 @@ void match_prefiltered_lines(std::string_view text, const Expression& expression
       const std::size_t line_end = line_end_from(text, line_start);
       std::string_view line = text.substr(line_start, line_end - line_start);
       if (line_end < text.size() && line.ends_with('\r')) line.remove_suffix(1);
-      if (prefilter.complete || matches_anywhere(expression, line)) on_line(number, line);
+      if (prefilter.complete || matches_line(expression, line)) on_line(number, line);
       ++number;
       counted = line_end + 1;
     }
@@ -159,7 +159,7 @@ void for_each_matching_line(std::string_view text, const Expression& expression,
                             const LineVisitor& on_line) {
   if (expression.prefilter && !expression.literal) {
     match_prefiltered_lines(text, expression, on_line);
-  } else if (text.find('\r') != std::string_view::npos) {
+  } else if (expression.line_by_line || text.find('\r') != std::string_view::npos) {
     match_each_line(text, expression, on_line);
   } else {
     match_through_text(text, expression, on_line);

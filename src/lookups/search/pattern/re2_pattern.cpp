@@ -10,6 +10,7 @@
 #include "lookups/search/pattern/compiled_size.hpp"
 #include "lookups/search/pattern/empty_ends.hpp"
 #include "lookups/search/pattern/end_repetitions.hpp"
+#include "lookups/search/pattern/longest_match.hpp"
 #include "lookups/search/pattern/unicode_classes.hpp"
 #include "lookups/search/pattern/word_boundaries.hpp"
 
@@ -139,13 +140,45 @@ struct Fragment {
   }
 };
 
-// RE2 compiles x{0,n} as n nested options, in time growing with the square of n; shorter
-// runs of optional copies keep that small.
-constexpr uint32_t kOptionalRun = 100;
-
 // Written between repetitions side by side: RE2 would merge x?x?... into one nested
 // repetition, which it compiles in quadratic time; an empty group in between prevents that.
 const Fragment kRunSeparator = Fragment::same("(?:)");
+
+// x{0,n} beyond RE2's counts, written so that RE2 compiles it in linear time and its DFA
+// stays small: a chain of optional chunks (?:x{c}(?:x{c}(?:x{c})?)?)? then x{0,s}, s < 2c.
+// After k copies read from where the run starts, only a few places in it are live (the chunk
+// k falls in, and the tail), where copies written side by side (x{0,100}x{0,100}...) would
+// have every split of k live at once, too many states for RE2's DFA.
+Fragment optional_chain(const Fragment& copy, uint64_t copies, uint32_t chunk,
+                        std::string_view lazy) {
+  // x{n} or x{0,n}, with the laziness of the run.
+  const auto counted = [&](std::string_view opening, uint64_t n) {
+    std::string counts(opening);
+    counts += std::to_string(n);
+    counts += '}';
+    counts += lazy;
+    Fragment part = copy;
+    part.wrap(counts);
+    return part;
+  };
+  const uint64_t chunks = copies < chunk ? 0 : (copies - (chunk - 1)) / chunk;
+  Fragment written = Fragment::same("");
+  const Fragment opening = Fragment::same("(?:");
+  std::string closing_text = ")?";
+  closing_text += lazy;
+  const Fragment closing = Fragment::same(std::move(closing_text));
+  const Fragment one_chunk = chunk == 1 ? copy : counted("{", chunk);
+  for (uint64_t i = 0; i < chunks; ++i) {
+    written.append(opening);
+    written.append(one_chunk);
+  }
+  for (uint64_t i = 0; i < chunks; ++i) written.append(closing);
+  written.append(kRunSeparator);
+  if (const uint64_t rest = copies - chunks * chunk; rest > 0) {
+    written.append(counted("{0,", rest));
+  }
+  return written;
+}
 
 class Translator {
  public:
@@ -154,6 +187,7 @@ class Translator {
       : boundaries_(tree, flag::kUnicode, class_set, class_text), expand_(expand) {}
 
   const WordBoundaries& boundaries() const { return boundaries_; }
+  bool long_runs() const { return long_runs_; }
 
   static Translated<CodePointSet> code_points(const PatternNode& node, uint8_t flags) {
     return class_set(node, flags);
@@ -319,28 +353,28 @@ class Translator {
     auto child = translate(child_node, flags, budget / run);
     if (!child || !expand_) return child;
     const uint64_t optional = max ? *max - min : 0;
-    const uint64_t runs = min / run + optional / run + 3;
-    if (runs * (child->exact.size() + 24) > kExpansionLimit) {
+    // Chunks of at most half a run keep the tail within one run.
+    const uint32_t chunk = std::max<uint32_t>(1, run / 2);
+    const uint64_t pieces = min / run + optional / chunk + 3;
+    if (pieces * (child->exact.size() + 24) > kExpansionLimit) {
       PatternError too_large{std::string(), node.span, std::nullopt, true};
       return std::unexpected(std::move(too_large));
     }
     Fragment written = Fragment::same("");
-    const auto append_runs = [&](uint64_t copies, bool optional_copies) {
-      while (copies > 0) {
-        const uint32_t most = optional_copies ? std::min(run, kOptionalRun) : run;
-        const auto n = static_cast<uint32_t>(std::min<uint64_t>(copies, most));
-        char counts[32];
-        std::snprintf(counts, sizeof counts, optional_copies ? "{0,%u}%s" : "{%u}", n, lazy);
-        Fragment part = *child;
-        part.wrap(counts);
-        written.append(part);
-        written.append(kRunSeparator);
-        copies -= n;
-      }
-    };
-    append_runs(min, false);
+    for (uint64_t copies = min; copies > 0;) {
+      const auto n = static_cast<uint32_t>(std::min<uint64_t>(copies, run));
+      char counts[32];
+      std::snprintf(counts, sizeof counts, "{%u}", n);
+      Fragment part = *child;
+      part.wrap(counts);
+      written.append(part);
+      written.append(kRunSeparator);
+      copies -= n;
+    }
     if (max) {
-      append_runs(optional, true);
+      // Fixed copies run backwards as well as forwards; optional ones do not.
+      long_runs_ = long_runs_ || optional > 0;
+      written.append(optional_chain(*child, optional, chunk, lazy));
     } else {
       Fragment rest = *child;
       rest.wrap(std::string("*") + lazy);
@@ -443,6 +477,7 @@ class Translator {
 
   WordBoundaries boundaries_;
   bool expand_;
+  bool long_runs_ = false;
 };
 
 }  // namespace
@@ -451,6 +486,8 @@ std::expected<Re2Pattern, PatternError> read_pattern(std::string_view pattern) {
   auto tree = parse_pattern(pattern);
   if (!tree) return std::unexpected(std::move(tree.error()));
   bound_empty_repetitions(*tree);
+  // Of the pattern as written, before its ends are dropped or its boundaries written out.
+  const LongestMatch longest = longest_match(*tree);
   // The size is decided first but reported last: a fault anywhere in the pattern comes first.
   const bool too_large = compiled_size(*tree, kPatternSizeLimit) > kPatternSizeLimit;
   uint8_t flags = flag::kUnicode;
@@ -480,7 +517,7 @@ std::expected<Re2Pattern, PatternError> read_pattern(std::string_view pattern) {
     if (!fragment) return std::unexpected(std::move(fragment.error()));
   }
   Re2Pattern written{std::move(fragment->exact), std::move(fragment->line_candidates),
-                     std::nullopt};
+                     std::nullopt, translator->long_runs(), longest};
   if (fragment->literal && !fragment->literal->empty())
     written.literal = std::move(fragment->literal);
   return written;

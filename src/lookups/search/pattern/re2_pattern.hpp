@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "lookups/search/pattern/code_point_set.hpp"
+#include "lookups/search/pattern/longest_match.hpp"
 #include "lookups/search/pattern/pattern_syntax.hpp"
 
 namespace vyr::search {
@@ -22,6 +23,11 @@ struct Re2Pattern {
   std::string line_candidates;
   // The text to find when the pattern is plain text, matched case-sensitively.
   std::optional<std::string> literal;
+  // Whether optional copies beyond RE2's counts were written out. RE2 runs such a program
+  // backwards (to find where a match starts, or from a \z) in time growing with the square of
+  // the run, so it is best run forwards on one line at a time, in its line-boundary form.
+  bool long_runs = false;
+  LongestMatch longest;
 };
 
 std::expected<Re2Pattern, PatternError> read_pattern(std::string_view pattern);
