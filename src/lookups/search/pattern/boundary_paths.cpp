@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "lookups/search/pattern/empty_ends.hpp"
+#include "lookups/search/pattern/pattern_ends.hpp"
 #include "lookups/search/pattern/unicode_classes.hpp"
 
 namespace vyr::search {

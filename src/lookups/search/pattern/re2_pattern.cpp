@@ -8,9 +8,8 @@
 #include "lookups/search/pattern/boundary_paths.hpp"
 #include "lookups/search/pattern/code_point_set.hpp"
 #include "lookups/search/pattern/compiled_size.hpp"
-#include "lookups/search/pattern/empty_ends.hpp"
-#include "lookups/search/pattern/end_repetitions.hpp"
 #include "lookups/search/pattern/longest_match.hpp"
+#include "lookups/search/pattern/pattern_ends.hpp"
 #include "lookups/search/pattern/unicode_classes.hpp"
 #include "lookups/search/pattern/word_boundaries.hpp"
 
@@ -496,10 +495,8 @@ std::expected<Re2Pattern, PatternError> read_pattern(std::string_view pattern) {
   if (!fragment) return std::unexpected(std::move(fragment.error()));
   if (too_large)
     return std::unexpected(PatternError{std::string(), tree->span, std::nullopt, true});
-  // The faults and the size are those of the pattern as written; what is searched can be less:
-  // the parts at its ends that need not match, and its end repetitions at their least count.
-  const bool dropped = drop_empty_ends(*tree);
-  if (shorten_end_repetitions(*tree) || dropped) {
+  // The faults and the size are those of the pattern as written; what is searched can be less.
+  if (trim_ends(*tree)) {
     flags = flag::kUnicode;
     translator.emplace(*tree, true);
     fragment = translator->translate(*tree, flags, kRepeatBudget);

@@ -1,4 +1,4 @@
-#include "lookups/search/pattern/empty_ends.hpp"
+#include "lookups/search/pattern/pattern_ends.hpp"
 
 #include <utility>
 
@@ -14,22 +14,26 @@ bool holds_assertion(const PatternNode& node) {
 }
 
 bool droppable(const PatternNode& node) {
-  return node.kind != NodeKind::kFlags && node.kind != NodeKind::kEmpty && matches_empty(node, false) &&
-         !holds_assertion(node);
+  return node.kind != NodeKind::kFlags && node.kind != NodeKind::kEmpty &&
+         matches_empty(node, false) && !holds_assertion(node);
 }
 
-// Drops what can go at one end of the node (its start when `leading`).
-bool drop_end(PatternNode& node, bool leading) {
+// Trims one end of the node (its start when `leading`).
+bool trim_end(PatternNode& node, bool leading) {
   if (droppable(node)) {
     node = PatternNode(NodeKind::kEmpty, PatternSpan{node.span.begin, node.span.begin});
     return true;
   }
   switch (node.kind) {
+    case NodeKind::kRepetition:
+      if (node.min == 0 || node.max == node.min) return false;
+      node.max = node.min;
+      return true;
     case NodeKind::kGroup:
-      return drop_end(node.children.front(), leading);
+      return trim_end(node.children.front(), leading);
     case NodeKind::kAlternation: {
       bool dropped = false;
-      for (PatternNode& branch : node.children) dropped = drop_end(branch, leading) || dropped;
+      for (PatternNode& branch : node.children) dropped = trim_end(branch, leading) || dropped;
       return dropped;
     }
     case NodeKind::kConcat: {
@@ -49,7 +53,7 @@ bool drop_end(PatternNode& node, bool leading) {
             ++i;
           }
         }
-        if (i < children.size()) dropped = drop_end(children[i], leading) || dropped;
+        if (i < children.size()) dropped = trim_end(children[i], leading) || dropped;
       } else {
         std::size_t i = children.size();
         while (i > 0 && (skipped(children[i - 1]) || droppable(children[i - 1]))) {
@@ -59,7 +63,7 @@ bool drop_end(PatternNode& node, bool leading) {
           }
           --i;
         }
-        if (i > 0) dropped = drop_end(children[i - 1], leading) || dropped;
+        if (i > 0) dropped = trim_end(children[i - 1], leading) || dropped;
       }
       return dropped;
     }
@@ -97,9 +101,9 @@ bool matches_empty(const PatternNode& node, bool through_assertions) {
   }
 }
 
-bool drop_empty_ends(PatternNode& tree) {
-  const bool leading = drop_end(tree, true);
-  const bool trailing = drop_end(tree, false);
+bool trim_ends(PatternNode& tree) {
+  const bool leading = trim_end(tree, true);
+  const bool trailing = trim_end(tree, false);
   return leading || trailing;
 }
 
