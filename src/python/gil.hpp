@@ -49,7 +49,10 @@ decltype(auto) noting_gil_loss(Work&& work) {
 }
 
 // Holds the GIL for a scope: only counts when this thread already holds it through
-// the module, otherwise takes it from the interpreter (any thread).
+// the module, otherwise takes it from the interpreter (any thread). A thread that let the GIL
+// go through ReleasedGil takes it back with the thread state it let go of: the interpreter's
+// own lookup of that state is gone once finalization is over, and asking through it then
+// crashes, where the thread state alone has the thread ended (see above).
 class EnsuredGil {
  public:
   EnsuredGil();
@@ -59,6 +62,7 @@ class EnsuredGil {
 
  private:
   bool acquired_ = false;
+  bool restored_ = false;  // taken back with the thread state that ReleasedGil let go of
   PyGILState_STATE state_{};
 };
 
@@ -85,6 +89,7 @@ class ReleasedGil {
  private:
   int saved_count_;
   PyThreadState* thread_state_;
+  PyThreadState* outer_released_state_;  // of an enclosing ReleasedGil on this thread
 };
 
 // Runs `work`, which must not touch Python, with the GIL released (see ReleasedGil).
