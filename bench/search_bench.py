@@ -206,8 +206,10 @@ def main():
 
 
 # The slowest patterns of at most 100 characters found for compiling: counts that bring a
-# big class just under the size limit. Timed on a one-file tree, so compiling is all.
-SLOW_COMPILES = [r"(?:\w|\d){0,507}", r"(?:\w+\s*){496}", r"\pL{566}", r"a{0,145631}"]
+# big class just under the size limit, and the slowest nesting found. Anchored at both ends,
+# so that no end of them is trimmed away. Timed on a one-file tree, so compiling is all.
+SLOW_COMPILES = [r"^(?:\w|\d){0,209}$", r"^(?:\w+\s*){206}$", r"^\pL{244}$", r"^a{0,145632}$",
+                 r"(?m)^(?:(?:(?:(?:(?:(?:(?i)k|(?i)k)){0,10})*?){1,3}){0,2}){0,581}$"]
 
 
 def compile_bench(vyr_utils, runs):
