@@ -21,6 +21,11 @@ void append_utf8(std::string& out, char32_t code_point);
 // The replacement character U+FFFD in UTF-8.
 inline constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
+// How many bytes the code point takes in UTF-8.
+inline std::size_t utf8_length(char32_t code_point) {
+  return code_point < 0x80 ? 1 : code_point < 0x800 ? 2 : code_point < 0x10000 ? 3 : 4;
+}
+
 // Whether the byte continues a multi-byte sequence (10xxxxxx).
 inline bool is_utf8_continuation(char byte) {
   return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;

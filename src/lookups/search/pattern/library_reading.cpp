@@ -34,10 +34,6 @@ Lowered literal(std::string bytes) {
   return node;
 }
 
-std::size_t utf8_length(char32_t c) {
-  return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-}
-
 // The library's classes hold scalar values only, yet a range written across the surrogates
 // (`[\x{D7FF}-\x{E000}]`, or any range a negation leaves there) stays one range, unequal to
 // the class of its two ends. Such a range keeps the surrogates here; they add no sequence.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/utf8.hpp"
 #include "lookups/search/pattern/re2_pattern.hpp"
 #include "lookups/search/pattern/unicode_classes.hpp"
 
@@ -11,19 +12,19 @@ namespace {
 // Beyond any text this module reads; sums and products saturate here.
 constexpr uint64_t kUnbounded = uint64_t{1} << 62;
 
-uint64_t saturating_add(uint64_t a, uint64_t b) { return std::min(a + b, kUnbounded); }
+uint64_t saturating_add(uint64_t a, uint64_t b) {
+  return std::min(a + b, kUnbounded);
+}
 
 uint64_t saturating_multiply(uint64_t a, uint64_t b) {
   if (a == 0 || b == 0) return 0;
   return a > kUnbounded / b ? kUnbounded : a * b;
 }
 
-uint64_t utf8_bytes(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
-
 // The longest UTF-8 encoding among the code points of a set; none for an empty set.
 uint64_t longest_encoding(const CodePointSet& set) {
   if (set.empty()) return 0;
-  return utf8_bytes(set.ranges().back().last);
+  return utf8_length(set.ranges().back().last);
 }
 
 // Whether a part is anchored at each end, in one of two senses (lines or whole texts).
@@ -51,7 +52,7 @@ class Measure {
         anchoring.end = is_end_anchor(node.assertion, flags);
         return 0;
       case NodeKind::kLiteral: {
-        if (!(flags & flag::kCaseInsensitive)) return utf8_bytes(node.first);
+        if (!(flags & flag::kCaseInsensitive)) return utf8_length(node.first);
         CodePointSet folded = CodePointSet::single(node.first);
         close_over_case(folded, flags & flag::kUnicode);
         return longest_encoding(folded);
@@ -99,15 +100,15 @@ class Measure {
     return most;
   }
 
-  // Anchored at the start when its first part that is not a flag group is; at the end
-  // likewise with its last part.
+  // Anchored at the start when its first part that is not a flag group (or empty) is; at the
+  // end likewise with its last part.
   uint64_t concatenation(const PatternNode& node, uint8_t& flags, Anchoring& anchoring) const {
     uint64_t total = 0;
     bool first = true;
     for (const PatternNode& child : node.children) {
       Anchoring each;
       total = saturating_add(total, longest(child, flags, each));
-      if (child.kind == NodeKind::kFlags) continue;
+      if (child.kind == NodeKind::kFlags || child.kind == NodeKind::kEmpty) continue;
       if (first) anchoring.start = each.start;
       anchoring.end = each.end;
       first = false;
@@ -137,6 +138,13 @@ std::optional<uint64_t> anchored_longest(const PatternNode& tree, bool line_mode
 }
 
 }  // namespace
+
+bool starts_at_text_start(const PatternNode& tree) {
+  uint8_t flags = flag::kUnicode;
+  Anchoring anchoring;
+  Measure(false).longest(tree, flags, anchoring);
+  return anchoring.start;
+}
 
 LongestMatch longest_match(const PatternNode& tree) {
   return LongestMatch{anchored_longest(tree, true), anchored_longest(tree, false)};

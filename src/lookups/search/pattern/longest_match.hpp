@@ -23,4 +23,8 @@ struct LongestMatch {
 // Nothing is known (no value) for a pattern not anchored at both ends or with no bound.
 LongestMatch longest_match(const PatternNode& tree);
 
+// Whether every match starts where the whole text starts: \A, or ^ outside multi-line mode,
+// comes first on every way through the pattern.
+bool starts_at_text_start(const PatternNode& tree);
+
 }  // namespace vyr::search
