@@ -14,25 +14,6 @@
 namespace vyr::search {
 namespace {
 
-// Whether a part can only ever match the empty text (its longest match is zero bytes long).
-bool only_empty(const PatternNode& node) {
-  switch (node.kind) {
-    case NodeKind::kEmpty:
-    case NodeKind::kFlags:
-    case NodeKind::kAssertion:
-      return true;
-    case NodeKind::kGroup:
-      return only_empty(node.children.front());
-    case NodeKind::kRepetition:
-      return node.max == 0u || only_empty(node.children.front());
-    case NodeKind::kConcat:
-    case NodeKind::kAlternation:
-      return std::ranges::all_of(node.children, only_empty);
-    default:
-      return false;
-  }
-}
-
 using Kind = Lowered::Kind;
 
 enum class Direction : uint8_t { kForward, kReverse };
@@ -296,7 +277,7 @@ class Measure {
 
 void bound_empty_repetitions(PatternNode& tree) {
   for (PatternNode& child : tree.children) bound_empty_repetitions(child);
-  if (tree.kind != NodeKind::kRepetition || !only_empty(tree.children.front())) return;
+  if (tree.kind != NodeKind::kRepetition || consumes(tree.children.front())) return;
   tree.min = std::min(tree.min, 1u);
   tree.max = std::min(tree.max.value_or(1), 1u);
 }

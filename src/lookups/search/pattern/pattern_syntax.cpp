@@ -18,6 +18,25 @@ PatternNode::~PatternNode() {
   }
 }
 
+bool consumes(const PatternNode& node) {
+  switch (node.kind) {
+    case NodeKind::kLiteral:
+    case NodeKind::kDot:
+    case NodeKind::kUnicodeClass:
+    case NodeKind::kPerlClass:
+    case NodeKind::kBracketed:
+    case NodeKind::kCodePoints:
+      return true;
+    case NodeKind::kRepetition:
+      return node.max != 0u && consumes(node.children.front());
+    default:
+      for (const PatternNode& child : node.children) {
+        if (consumes(child)) return true;
+      }
+      return false;
+  }
+}
+
 namespace {
 
 // The dialect's own texts for each kind of fault.

@@ -99,6 +99,10 @@ inline uint8_t with_flags(uint8_t flags, const PatternNode& node) {
   return static_cast<uint8_t>((flags | node.flags_on) & ~node.flags_off);
 }
 
+// Whether some way through the node consumes a character; a part that does not can only
+// match the empty text.
+bool consumes(const PatternNode& node);
+
 // The tree of the pattern, or the first fault as the dialect reports it: syntax first, then
 // nesting deeper than its limit of 250.
 std::expected<PatternNode, PatternError> parse_pattern(std::string_view pattern);

@@ -24,48 +24,6 @@ bool is_word_assertion(const PatternNode& node) {
   }
 }
 
-// Whether the node can match the empty text inside a character, where the text's character
-// is on neither side (no anchor holds, every boundary sees no word character on either side).
-bool empty_inside_character(const PatternNode& node) {
-  switch (node.kind) {
-    case NodeKind::kEmpty:
-    case NodeKind::kFlags:
-      return true;
-    case NodeKind::kAssertion:
-      return is_word_assertion(node) && word_assertion_holds(node.assertion, false, false);
-    case NodeKind::kRepetition:
-      return node.min == 0 || node.max == 0u || empty_inside_character(node.children.front());
-    case NodeKind::kGroup:
-      return empty_inside_character(node.children.front());
-    case NodeKind::kAlternation:
-      return std::ranges::any_of(node.children, empty_inside_character);
-    case NodeKind::kConcat:
-      return std::ranges::all_of(node.children, empty_inside_character);
-    default:
-      return false;
-  }
-}
-
-// Whether some way through the node consumes a character.
-bool consumes(const PatternNode& node) {
-  switch (node.kind) {
-    case NodeKind::kLiteral:
-    case NodeKind::kDot:
-    case NodeKind::kUnicodeClass:
-    case NodeKind::kPerlClass:
-    case NodeKind::kBracketed:
-    case NodeKind::kCodePoints:
-      return true;
-    case NodeKind::kRepetition:
-      return node.max != 0u && consumes(node.children.front());
-    default:
-      for (const PatternNode& child : node.children) {
-        if (consumes(child)) return true;
-      }
-      return false;
-  }
-}
-
 uint8_t flags_after(const PatternNode& node, uint8_t flags) {
   switch (node.kind) {
     case NodeKind::kFlags:
@@ -130,6 +88,28 @@ CodePointSet WordBoundaries::characters(const PatternNode& node, uint8_t flags,
 }
 
 namespace {
+
+// Whether the node can match the empty text inside a character, where the text's character
+// is on neither side (no anchor holds, every boundary sees no word character on either side).
+bool empty_inside_character(const PatternNode& node) {
+  switch (node.kind) {
+    case NodeKind::kEmpty:
+    case NodeKind::kFlags:
+      return true;
+    case NodeKind::kAssertion:
+      return is_word_assertion(node) && word_assertion_holds(node.assertion, false, false);
+    case NodeKind::kRepetition:
+      return node.min == 0 || node.max == 0u || empty_inside_character(node.children.front());
+    case NodeKind::kGroup:
+      return empty_inside_character(node.children.front());
+    case NodeKind::kAlternation:
+      return std::ranges::any_of(node.children, empty_inside_character);
+    case NodeKind::kConcat:
+      return std::ranges::all_of(node.children, empty_inside_character);
+    default:
+      return false;
+  }
+}
 
 // \B holds inside a character too. The dialect finds an empty match there, skips it, and
 // loses with it any match it found across that character.
