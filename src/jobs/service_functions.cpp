@@ -8,8 +8,9 @@ namespace vyr::jobs {
 
 python::PyResult<std::int64_t> py_submit_job(std::string base_url, std::string api_key,
                                              std::string payload_json) {
-  return send_without_gil(
-      [&](const http::StopCheck& stop) { return submit_payload(base_url, api_key, payload_json, stop); });
+  return send_without_gil([&](const http::StopCheck& stop) {
+    return submit_payload(base_url, api_key, payload_json, stop);
+  });
 }
 
 python::PyResult<std::string> py_poll_job(std::string base_url, std::string api_key,

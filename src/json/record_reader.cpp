@@ -1,13 +1,13 @@
 #include "json/record_reader.hpp"
 
-#include "common/utf8.hpp"
-#include "json/debug_escapes.hpp"
-
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <vector>
+
+#include "common/utf8.hpp"
+#include "json/debug_escapes.hpp"
 
 namespace vyr::json {
 namespace {
