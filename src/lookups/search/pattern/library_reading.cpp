@@ -301,11 +301,7 @@ class Lowering {
       case NodeKind::kLiteral:
         return lower_literal(node, flags);
       case NodeKind::kDot: {
-        CodePointSet any = CodePointSet::range(0, kMaxCodePoint);
-        if (!(flags & flag::kDotAll)) {
-          any.subtract(CodePointSet::single('\n'));
-          if (flags & flag::kCrlf) any.subtract(CodePointSet::single('\r'));
-        }
+        CodePointSet any = dot_code_points(flags);
         if (!unicode) any.intersect(CodePointSet::range(0, 0xFF));
         return class_of(std::move(any));
       }

@@ -18,6 +18,15 @@ PatternNode::~PatternNode() {
   }
 }
 
+CodePointSet dot_code_points(uint8_t flags) {
+  CodePointSet any = CodePointSet::range(0, kMaxCodePoint);
+  if (!(flags & flag::kDotAll)) {
+    any.subtract(CodePointSet::single('\n'));
+    if (flags & flag::kCrlf) any.subtract(CodePointSet::single('\r'));
+  }
+  return any;
+}
+
 bool consumes(const PatternNode& node) {
   switch (node.kind) {
     case NodeKind::kLiteral:

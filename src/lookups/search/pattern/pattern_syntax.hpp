@@ -99,6 +99,10 @@ inline uint8_t with_flags(uint8_t flags, const PatternNode& node) {
   return static_cast<uint8_t>((flags | node.flags_on) & ~node.flags_off);
 }
 
+// The code points a `.` matches under the flags (all but a line feed, and a carriage return in
+// CRLF mode, unless `s` is on).
+CodePointSet dot_code_points(uint8_t flags);
+
 // Whether some way through the node consumes a character; a part that does not can only
 // match the empty text.
 bool consumes(const PatternNode& node);

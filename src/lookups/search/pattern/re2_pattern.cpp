@@ -204,12 +204,7 @@ class Translator {
         return literal(node, flags);
       case NodeKind::kDot: {
         if (!unicode) return refuse(node.span, kInvalidUtf8);
-        CodePointSet any = CodePointSet::range(0, kMaxCodePoint);
-        if (!(flags & flag::kDotAll)) {
-          any.subtract(CodePointSet::single('\n'));
-          if (flags & flag::kCrlf) any.subtract(CodePointSet::single('\r'));
-        }
-        return Fragment::same(class_text(std::move(any)));
+        return Fragment::same(class_text(dot_code_points(flags)));
       }
       case NodeKind::kAssertion:
         return assertion(node, flags);

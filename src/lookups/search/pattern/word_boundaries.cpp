@@ -75,16 +75,9 @@ CodePointSet WordBoundaries::characters(const PatternNode& node, uint8_t flags,
     return set;
   }
   if (node.kind == NodeKind::kCodePoints) return *node.code_points;
-  CodePointSet any = CodePointSet::range(0, kMaxCodePoint);
-  if (node.kind == NodeKind::kDot) {
-    if (!(flags & flag::kDotAll)) {
-      any.subtract(CodePointSet::single('\n'));
-      if (flags & flag::kCrlf) any.subtract(CodePointSet::single('\r'));
-    }
-    return any;
-  }
+  if (node.kind == NodeKind::kDot) return dot_code_points(flags);
   auto set = class_set(node, flags);
-  return set ? std::move(*set) : any;
+  return set ? std::move(*set) : CodePointSet::range(0, kMaxCodePoint);
 }
 
 namespace {
