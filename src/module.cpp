@@ -5,6 +5,7 @@
 
 #include "analyzers/context_functions.hpp"
 #include "analyzers/gather.hpp"
+#include "http/http_client.hpp"
 #include "jobs/orchestrate.hpp"
 #include "jobs/service_functions.hpp"
 #include "lookups/fastapi/describe.hpp"
@@ -126,6 +127,7 @@ PyModuleDef kModuleDefinition{
 }  // namespace
 
 python::PyResult<void> init_module(PyObject* module) {
+  http::skip_tls_cleanup_at_exit();
   auto version = python::to_str(kVersion);
   if (!version) return python::failed(std::move(version.error()));
   if (auto added = python::add_attribute(module, "__version__", std::move(*version)); !added) {

@@ -1,6 +1,7 @@
 #include "http/http_client.hpp"
 
 #include <curl/curl.h>
+#include <openssl/crypto.h>
 
 #include <algorithm>
 #include <charconv>
@@ -400,6 +401,10 @@ HttpClient::HttpClient(std::unique_ptr<Handle> handle) : handle_(std::move(handl
 HttpClient::HttpClient(HttpClient&&) noexcept = default;
 HttpClient& HttpClient::operator=(HttpClient&&) noexcept = default;
 HttpClient::~HttpClient() = default;
+
+void skip_tls_cleanup_at_exit() {
+  OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
+}
 
 Result<HttpClient> HttpClient::create(std::chrono::milliseconds timeout) {
   if (!global_init()) return fail(std::string(kBuilderError));

@@ -58,6 +58,12 @@ struct HttpResponse {
   Result<std::string> body;
 };
 
+// OpenSSL frees a thread's own state when the thread ends, and the same state again from an
+// atexit handler when the process ends: a daemon thread that the interpreter ends while the
+// process exits can then free it twice. Called before anything else starts OpenSSL (at
+// import), this leaves that cleanup to the end of the process.
+void skip_tls_cleanup_at_exit();
+
 class HttpClient {
  public:
   // A new client; `timeout` stands in for REQUEST_TIMEOUT_SECS. The error is the HTTP error
