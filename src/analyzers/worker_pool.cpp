@@ -100,6 +100,10 @@ WorkerPool::WorkerPool(std::size_t thread_count) {
   }
 }
 
+WorkerPool::WorkerPool(Closed) {
+  closed_ = true;
+}
+
 WorkerPool::~WorkerPool() {
   {
     const std::lock_guard lock(mutex_);
@@ -222,8 +226,8 @@ const bool fork_handlers_installed =
 WorkerPool& global_pool() {
   const std::lock_guard lock(shared_pool_mutex);
   if (shared_pool == nullptr) {
-    shared_pool = new WorkerPool(pool_thread_count_from_environment());
-    if (shared_pool_closed) shared_pool->close();
+    shared_pool = shared_pool_closed ? new WorkerPool(WorkerPool::Closed{})
+                                     : new WorkerPool(pool_thread_count_from_environment());
   }
   return *shared_pool;
 }

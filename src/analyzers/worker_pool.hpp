@@ -29,6 +29,10 @@ class WorkerPool {
   // Starts max(1, thread_count) threads; a thread that cannot be started throws
   // std::system_error, after the ones already started are stopped.
   explicit WorkerPool(std::size_t thread_count);
+  // A pool closed from the start (see close): it starts no thread, so a process that forks
+  // right after making one has no thread half started.
+  struct Closed {};
+  explicit WorkerPool(Closed);
   ~WorkerPool();
 
   WorkerPool(const WorkerPool&) = delete;
